@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the benchmark inputs (60-minute MP3 and WAV at 44.1 kHz stereo, a
-# 2-hour 48 kHz stereo WAV) once in $BENCH_DIR and runs every case.
+# 2-hour and a 1-minute 48 kHz stereo WAV, a 10-minute 44.1 kHz stereo WAV)
+# once in $BENCH_DIR and runs every case.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bench="${BUILD_DIR:-$here/build}/bin/sw_bench"
@@ -16,8 +17,19 @@ if [ ! -f "$dir/twohours48k.wav" ]; then
   ffmpeg -v error -y -f lavfi -i "anoisesrc=color=pink:sample_rate=48000:amplitude=0.3:duration=7200" \
     -ac 2 -c:a pcm_s16le "$dir/twohours48k.wav"
 fi
+[ -f "$dir/minute48k.wav" ] || ffmpeg -v error -y -f lavfi \
+  -i "anoisesrc=color=pink:sample_rate=48000:amplitude=0.3:duration=60" -ac 2 -c:a pcm_s16le "$dir/minute48k.wav"
+if [ ! -f "$dir/tenmin.wav" ]; then
+  ffmpeg -v error -y -f lavfi -i "anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=600" \
+    -f lavfi -i "sine=frequency=1000:sample_rate=44100:duration=600" \
+    -filter_complex "[0][1]amerge=inputs=2" -ac 2 -c:a pcm_s16le "$dir/tenmin.wav"
+fi
 "$bench" open "$dir/hour.mp3" "$dir/hour.wav"
 "$bench" save "$dir/hour.wav"
 "$bench" edits
 "$bench" memory "$dir/twohours48k.wav"
+view_bench="${BUILD_DIR:-$here/build}/bin/sw_view_bench"
+"$view_bench" redraw "$dir/twohours48k.wav" "$dir/minute48k.wav"
+"$view_bench" spectral "$dir/tenmin.wav"
 "$here/bench/recaster_add.sh"
+"$here/bench/recaster_convert.sh"

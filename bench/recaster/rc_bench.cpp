@@ -4,6 +4,11 @@
 //                          vs a shell loop of ffprobe plus
 //                          ffmpeg -ss <half> -i F -frames:v 1 on the same files
 //                          (the picture only for files with video)
+//   rc_bench convert VIDEO AUDIO [RUNS]
+//                          conversions through the encoder layer (AVI row 3
+//                          and MP4 row 14 of VIDEO, MP3 row 3 of AUDIO) vs the
+//                          ffmpeg command line given the same output settings;
+//                          the two sides run in turn, medians of RUNS (3)
 //
 // Prints "BENCH <case> ratio=<ours/peer> target=<t>" plus the peer's command
 // line, so anyone can rerun the peer alone.
@@ -12,6 +17,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "Profile.h"
+#include "encoder/CodecOptions.h"
+#include "encoder/Transcoder.h"
+#include "formats/Presets.h"
 #include "input/InputRow.h"
 #include "input/MediaProbe.h"
 #include "input/Step1Panel.h"
@@ -45,6 +58,24 @@ double RunShellScript(const std::string& path) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "peer failed: %s\n", path.c_str());
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double RunCommand(const QStringList& args) {
+    std::vector<QByteArray> bytes;
+    for (const QString& a : args) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    const auto t0 = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "peer failed: %s\n", argv[0]);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -106,6 +137,118 @@ int BenchAdd(const QStringList& files) {
     return 0;
 }
 
+// The command line the ffmpeg tool needs for the same output settings: the
+// encoders the libraries resolve the names to, the rates, sizes and limits,
+// and the tuning options the encoder layer passes on.
+QStringList PeerArgs(const QString& in, const rc::TOutputOptions& o, const QString& out) {
+    QStringList a{"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in};
+    static const char* const kTargets[] = {"", "vcd", "svcd", "dvd"};
+    if (o.TargetType >= rc::TargetVCD && o.TargetType <= rc::TargetDVD)
+        a << "-target" << QString(o.TargetNorm == rc::NormNTSC ? "ntsc-" : o.TargetNorm == rc::NormPAL ? "pal-" : "") +
+                              kTargets[o.TargetType];
+    const QString vcodec = rc::ResolveEncoderName(o.VideoCodec), acodec = rc::ResolveEncoderName(o.AudioCodec);
+    if (o.DisableVideo) {
+        a << "-vn";
+    } else {
+        if (!vcodec.isEmpty()) a << "-c:v" << vcodec;
+        if (!o.VideoTag.isEmpty()) a << "-vtag" << o.VideoTag;
+        if (o.VideoBitrate > 0) a << "-b:v" << QString::number(o.VideoBitrate);
+        if (o.VideoMaxRate > 0) a << "-maxrate" << QString::number(o.VideoMaxRate);
+        if (o.VideoMinRate > 0) a << "-minrate" << QString::number(o.VideoMinRate);
+        if (o.VideoBufferSize > 0) a << "-bufsize" << QString::number(o.VideoBufferSize);
+        if (!o.FrameSize.isEmpty()) a << "-s" << o.FrameSize;
+        if (!o.FrameRate.isEmpty()) a << "-r" << o.FrameRate;
+        if (!o.AspectRatio.isEmpty()) a << "-aspect" << o.AspectRatio;
+    }
+    if (!acodec.isEmpty()) a << "-c:a" << acodec;
+    if (o.AudioChannels > 0) a << "-ac" << QString::number(o.AudioChannels);
+    if (o.AudioSampleRate > 0) a << "-ar" << QString::number(o.AudioSampleRate);
+    if (o.AudioBitrate > 0) a << "-b:a" << QString::number(o.AudioBitrate);
+    std::vector<rc::TCodecOption> opts;
+    if (o.VideoPreset == "libx264-default") opts = rc::ParseOptionList(rc::Libx264DefaultOptions(), rc::ScopeVideo);
+    const auto extra = rc::ParseOptionLines(o.ExtraOptions);
+    opts.insert(opts.end(), extra.begin(), extra.end());
+    for (const rc::TCodecOption& opt : rc::TranslateOptions(opts)) {
+        const char* suffix = opt.Scope == rc::ScopeVideo ? ":v" : opt.Scope == rc::ScopeAudio ? ":a" : "";
+        if (o.DisableVideo && opt.Scope == rc::ScopeVideo) continue;
+        a << "-" + opt.Name + suffix << opt.Value;
+    }
+    if (!o.FormatName.isEmpty()) a << "-f" << o.FormatName;
+    a << out;
+    return a;
+}
+
+// What ffprobe reports of an output's streams, in one line.
+QString Summary(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_packets", "-print_format", "json", "-show_format", "-show_streams", path});
+    if (!p.waitForFinished(120000)) return "no ffprobe";
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    QStringList parts;
+    for (const auto& v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        QString t = s["codec_name"].toString();
+        if (s["codec_type"] == "video")
+            t += QStringLiteral(" %1x%2 %3fps").arg(s["width"].toInt()).arg(s["height"].toInt()).arg(s["avg_frame_rate"].toString());
+        else
+            t += QStringLiteral(" %1Hz %2ch").arg(s["sample_rate"].toString()).arg(s["channels"].toInt());
+        t += QStringLiteral(" %1kb/s %2pkts").arg(s["bit_rate"].toString().toLongLong() / 1000).arg(s["nb_read_packets"].toString());
+        parts << t;
+    }
+    parts << QStringLiteral("%1s").arg(root["format"].toObject()["duration"].toString().toDouble(), 0, 'f', 2);
+    return parts.join(", ");
+}
+
+struct TConvertCase {
+    const char* Name;
+    int Class, Format, Preset;
+    bool FromAudio;  // the audio input instead of the video clip
+};
+
+const TConvertCase kConvertCases[] = {
+    {"convert_avi3", rc::ClassVideo, 0, 3, false},
+    {"convert_mp4_14", rc::ClassVideo, 1, 14, false},
+    {"convert_mp3_3", rc::ClassAudio, 1, 3, true},
+};
+
+int BenchConvert(const QString& video, const QString& audio, int runs) {
+    QTemporaryDir tmp;
+    for (const TConvertCase& c : kConvertCases) {
+        const QString in = c.FromAudio ? audio : video;
+        const std::optional<rc::TOutputOptions> opts = rc::BuildOutputOptions(c.Class, c.Format, c.Preset);
+        if (!opts) return 1;
+        const QString ext = rc::OutputExtension(c.Class, c.Format);
+        const QString oursPath = tmp.path() + "/ours" + ext, peerPath = tmp.path() + "/peer" + ext;
+        const QStringList peerArgs = PeerArgs(in, *opts, peerPath);
+        rc::TTranscodeJob job;
+        job.Inputs.push_back({in, {}});
+        job.Output = *opts;
+        job.OutputPath = oursPath;
+        job.Progress = [](int64_t, int64_t) {};
+        std::vector<double> ours, peer;
+        for (int run = 0; run < runs; ++run) {
+            peer.push_back(RunCommand(peerArgs));
+            QString error;
+            const auto t0 = Clock::now();
+            const bool ok = rc::Transcode(job, &error);
+            ours.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            if (!ok) {
+                std::fprintf(stderr, "%s failed: %s\n", c.Name, qPrintable(error));
+                return 1;
+            }
+        }
+        const double o = Median(ours), p = Median(peer);
+        std::printf("BENCH %s ratio=%.3f target=%.2f ours=%.2fs peer=%.2fs\n", c.Name, p > 0 ? o / p : 0.0, 1.05, o, p);
+        QStringList shown = peerArgs;
+        for (QString& s : shown) s = QString::fromStdString(Quote(s));
+        std::printf("      peer: %s\n", qPrintable(shown.join(' ')));
+        std::printf("      output ours: %s\n      output peer: %s\n", qPrintable(Summary(oursPath)),
+                    qPrintable(Summary(peerPath)));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +256,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args[0] == "add") return BenchAdd(args.mid(1));
-    std::fprintf(stderr, "usage: rc_bench add FILE...\n");
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "convert")
+        return BenchConvert(args[1], args[2], args.size() == 4 ? std::max(1, args[3].toInt()) : 3);
+    std::fprintf(stderr, "usage: rc_bench add FILE...\n       rc_bench convert VIDEO AUDIO [RUNS]\n");
     return 2;
 }

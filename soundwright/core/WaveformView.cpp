@@ -16,6 +16,13 @@ namespace {
 const QColor kScaleBackground(0x26, 0x2c, 0x38);
 const QColor kBookmarkColour(0xff, 0xb0, 0x30);
 const QColor kRegionColour(0x40, 0xc0, 0xff);
+// Frames per min/max summary entry of the engine's blocks, and per coarse
+// entry (16 summary entries).
+constexpr std::int64_t kSummaryGrain = 256;
+constexpr std::int64_t kCoarseGrain = 16 * kSummaryGrain;
+// Frames per block of a file read in one go: its blocks' own extremes are
+// kept in the document's tree.
+constexpr std::int64_t kBlockGrain = 65536;
 
 // The smallest value of the 1-2-5 series (times `unit`) that is at least x.
 double NiceStep(double x, double unit = 1) {
@@ -306,6 +313,9 @@ void WaveformView::drawWave(QPainter& p, const QRect& area, int channels) {
     const double perPixel = double(viewEnd - viewStart) / w;
     const double range = VisibleAmplitude();
     const int lane = area.height() / channels;
+    std::vector<std::int64_t> bounds;
+    std::vector<sw::MinMax> peaks;
+    QVector<QLine> strokes;
     for (int ch = 0; ch < channels; ++ch) {
         const int top = area.top() + ch * lane;
         const int mid = top + lane / 2;
@@ -319,15 +329,33 @@ void WaveformView::drawWave(QPainter& p, const QRect& area, int channels) {
         p.setPen(WaveColour());
         auto yOf = [&](double v) { return mid - int(std::clamp(v / range, -1.0, 1.0) * half); };
         if (perPixel >= 1) {
-            // One vertical stroke per column from the block summaries.
-            for (int x = 0; x < w; ++x) {
-                const std::int64_t s0 = viewStart + std::int64_t(x * perPixel);
-                const std::int64_t s1 = std::min(viewEnd, viewStart + std::int64_t((x + 1) * perPixel));
-                if (s0 >= length) break;
-                const sw::MinMax mm = editor_.Peak(ch, s0, std::max<std::int64_t>(1, s1 - s0));
-                const int y0 = yOf(mm.max), y1 = yOf(mm.min);
-                p.drawLine(area.left() + x, y0, area.left() + x, std::max(y0, y1));
+            // One vertical stroke per column from the block summaries. When
+            // a column holds many summary steps, its edges are put on the
+            // coarsest summary step that is at most half a column (a sample
+            // moves by one column at most): few entries are read per column
+            // and the cost of a redraw does not grow with the document's
+            // length.
+            // All columns come from one walk of the channel's block tree.
+            const std::int64_t grain = perPixel >= 2 * kBlockGrain    ? kBlockGrain
+                                       : perPixel >= 2 * kCoarseGrain  ? kCoarseGrain
+                                       : perPixel >= 2 * kSummaryGrain ? kSummaryGrain
+                                                                       : 1;
+            auto snap = [grain](std::int64_t v) { return v / grain * grain; };
+            int columns = 0;
+            bounds.resize(std::size_t(w) + 1);
+            for (int x = 0; x <= w; ++x) {
+                const std::int64_t s = std::min({viewEnd, length, snap(viewStart + std::int64_t(x * perPixel))});
+                bounds[std::size_t(x)] = std::max<std::int64_t>(s, x > 0 ? bounds[std::size_t(x) - 1] + 1 : s);
+                if (x < w && s < length) columns = x + 1;
             }
+            peaks.resize(std::size_t(std::max(columns, 0)));
+            editor_.PeakColumns(ch, bounds.data(), columns, peaks.data());
+            strokes.clear();
+            for (int x = 0; x < columns; ++x) {
+                const int y0 = yOf(peaks[std::size_t(x)].max), y1 = yOf(peaks[std::size_t(x)].min);
+                strokes.append(QLine(area.left() + x, y0, area.left() + x, std::max(y0, y1)));
+            }
+            p.drawLines(strokes);
         } else {
             // Fewer samples than columns: a line through the samples, with
             // a dot on each when they are far apart.

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "Document.h"
 #include "IniFile.h"
@@ -135,6 +136,24 @@ TEST(Spectrum, ToneLightsItsBandAndTheViewCachesThePicture) {
     editor.Position().SetViewStart(1000);
     view.grab();
     EXPECT_EQ(view.SpectrumRenders(), 2);
+}
+
+TEST(Spectrum, AColumnShowsEverythingUnderIt) {
+    // 10 s of silence with a 30 ms burst at 0.1 s; ten columns of one second
+    // each: the first column's centre (0.5 s) is far from the burst.
+    sw::TAudioEditor2 editor;
+    editor.CreateNew(44100, 1);
+    editor.Transform().InsertSilence(10000);
+    editor.Transform().ApplyInPlace([](int, float* s, sw::SampleCount n, sw::SampleCount offset) {
+        for (sw::SampleCount i = 0; i < n; ++i) {
+            const sw::SampleCount at = offset + i;
+            s[i] = at >= 4410 && at < 4410 + 1323 ? float(0.8 * std::sin(2 * M_PI * 5512.5 * double(at) / 44100)) : 0.f;
+        }
+    });
+    const QImage img = RenderSpectrum(editor, 0, 0, editor.Position().Length(), QSize(10, 200), true);
+    const int toneRow = 200 - 1 - 50;
+    EXPECT_GT(qGray(img.pixel(0, toneRow)), qGray(img.pixel(5, toneRow)) + 60);
+    EXPECT_EQ(img.pixel(5, toneRow), SpectrumColour(0, true));   // silence elsewhere
 }
 
 TEST(ViewCommandsWindow, DisplayModeIsWrittenAndRead) {

@@ -884,6 +884,14 @@ MinMax TAudioEditor2::Peak(int ch, SampleCount pos, SampleCount count) const {
     return d_->cur.channels[static_cast<std::size_t>(ch)].Peak(pos, count);
 }
 
+void TAudioEditor2::PeakColumns(int ch, const SampleCount* bounds, int columns, MinMax* out) const {
+    if (ch < 0 || ch >= d_->cur.ChannelCount()) {
+        std::fill(out, out + std::max(columns, 0), MinMax{});
+        return;
+    }
+    d_->cur.channels[static_cast<std::size_t>(ch)].PeakColumns(bounds, columns, out);
+}
+
 SampleCount TAudioEditor2::ReadChannel(int ch, SampleCount pos, SampleCount count, float* out) const {
     if (ch < 0 || ch >= d_->cur.ChannelCount() || pos < 0 || count <= 0) return 0;
     return d_->cur.channels[static_cast<std::size_t>(ch)].Read(pos, count, out);

@@ -194,6 +194,9 @@ public:
 
     // Waveform data for the view: min/max of channel `ch` (0-based) over [pos, pos+count).
     MinMax Peak(int ch, SampleCount pos, SampleCount count) const;
+    // Extremes of consecutive ranges of a channel, all in one walk:
+    // out[c] covers frames [bounds[c], bounds[c+1]).
+    void PeakColumns(int ch, const SampleCount* bounds, int columns, MinMax* out) const;
     // Reads frames of one channel (for views, analysis, tests).
     SampleCount ReadChannel(int ch, SampleCount pos, SampleCount count, float* out) const;
 

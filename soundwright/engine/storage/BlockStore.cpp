@@ -390,6 +390,14 @@ BlockPtr BlockStore::Write(const float* samples, SampleCount frames) {
     b->frames_ = frames;
     b->int16_ = exact16;
     b->summary_ = std::move(summary);
+    for (std::size_t i = 0; i < b->summary_.size(); i += kCoarseEntries) {
+        MinMax m = b->summary_[i];
+        for (std::size_t j = i + 1; j < std::min(b->summary_.size(), i + kCoarseEntries); ++j) {
+            m.min = std::min(m.min, b->summary_[j].min);
+            m.max = std::max(m.max, b->summary_[j].max);
+        }
+        b->coarse_.push_back(m);
+    }
     b->overall_ = {gmin, gmax};
     return b;
 }

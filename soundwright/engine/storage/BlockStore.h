@@ -24,6 +24,8 @@ namespace sw {
 
 constexpr int kBlockFrames = 65536;
 constexpr int kSummaryFrames = 256;
+// Summary entries per coarse entry (kSummaryFrames * kCoarseEntries frames).
+constexpr int kCoarseEntries = 16;
 
 struct MinMax { float min = 0, max = 0; };
 
@@ -37,6 +39,9 @@ public:
     // Summary of every kSummaryFrames frames (the last one may be shorter).
     // Empty for a silence block, whose extremes are all zero.
     const std::vector<MinMax>& Summary() const { return summary_; }
+    // Extremes of every kCoarseEntries summary entries, so a range of a
+    // block is summed up from a bounded number of entries.
+    const std::vector<MinMax>& CoarseSummary() const { return coarse_; }
     MinMax Overall() const { return overall_; }
     bool IsSilence() const { return !file_; }
 
@@ -56,6 +61,7 @@ private:
     // half the bytes on disk, bit for bit the same samples.
     bool int16_ = false;
     std::vector<MinMax> summary_;
+    std::vector<MinMax> coarse_;
     MinMax overall_;
 };
 

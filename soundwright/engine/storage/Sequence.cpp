@@ -83,7 +83,13 @@ void AddBlockPeak(PeakAcc& acc, const Block& b, SampleCount off, SampleCount n) 
     }
     const auto& sum = b.Summary();
     AddBlockSamples(acc, b, off, first * kSummaryFrames - off);
-    for (SampleCount i = first; i < last; ++i) acc.Add(sum[std::size_t(i)]);
+    // Whole summary entries [first, last): single entries up to a coarse
+    // boundary, coarse entries, single entries after the last one.
+    const auto& coarse = b.CoarseSummary();
+    SampleCount i = first;
+    for (; i < last && i % kCoarseEntries != 0; ++i) acc.Add(sum[std::size_t(i)]);
+    for (; i + kCoarseEntries <= last; i += kCoarseEntries) acc.Add(coarse[std::size_t(i / kCoarseEntries)]);
+    for (; i < last; ++i) acc.Add(sum[std::size_t(i)]);
     const SampleCount tail = std::min(last * kSummaryFrames, end);
     AddBlockSamples(acc, b, tail, end - tail);
 }
@@ -306,6 +312,39 @@ void PeakRange(const Node* n, SampleCount pos, SampleCount count, PeakAcc& acc) 
     }
 }
 
+// Adds the extremes of the node's frames [base, base+total) to the columns
+// they fall in; column c holds frames [b[c], b[c+1]) and only columns
+// lo..hi-1 are looked at. A subtree or slice inside one column counts once,
+// so the walk only goes down along the column borders.
+void PeakColumnsRange(const Node* n, SampleCount base, const SampleCount* b, int lo, int hi, PeakAcc* acc) {
+    while (n && lo < hi) {
+        const SampleCount end = base + n->total;
+        // Columns that meet [base, end).
+        lo = int(std::upper_bound(b + lo + 1, b + hi + 1, base) - b) - 1;
+        hi = int(std::lower_bound(b + lo, b + hi, end) - b);
+        if (lo >= hi) return;
+        if (hi - lo == 1 && b[lo] <= base && end <= b[lo + 1]) {
+            acc[lo].Add(n->mm);
+            return;
+        }
+        const SampleCount lt = Total(n->left);
+        PeakColumnsRange(n->left.get(), base, b, lo, hi, acc);
+        const Piece& s = n->slice;
+        const SampleCount sBegin = base + lt, sEnd = sBegin + s.length;
+        int c = int(std::upper_bound(b + lo + 1, b + hi + 1, sBegin) - b) - 1;
+        for (; c < hi && b[c] < sEnd; ++c) {
+            const SampleCount from = std::max(b[c], sBegin), to = std::min(b[c + 1], sEnd);
+            if (to <= from) continue;
+            if (from == sBegin && to == sEnd)
+                acc[c].Add(s.mm);
+            else
+                AddBlockPeak(acc[c], *s.block, s.offset + (from - sBegin), to - from);
+        }
+        base = sEnd;
+        n = n->right.get();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -385,6 +424,13 @@ MinMax Sequence::Peak(SampleCount pos, SampleCount count) const {
     PeakAcc acc;
     if (count > 0) PeakRange(root_.get(), pos, count, acc);
     return acc.Result();
+}
+
+void Sequence::PeakColumns(const SampleCount* bounds, int columns, MinMax* out) const {
+    if (columns <= 0) return;
+    std::vector<PeakAcc> acc(std::size_t(columns), PeakAcc{});
+    PeakColumnsRange(root_.get(), 0, bounds, 0, columns, acc.data());
+    for (int c = 0; c < columns; ++c) out[c] = acc[std::size_t(c)].Result();
 }
 
 // ---------------------------------------------------------------------------

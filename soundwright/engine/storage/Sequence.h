@@ -30,6 +30,11 @@ public:
     // Min/max over [pos, pos+count), using block summaries where a summary
     // interval lies inside the range and the samples elsewhere.
     MinMax Peak(SampleCount pos, SampleCount count) const;
+    // Min/max of consecutive ranges in one walk: out[c] gets the extremes of
+    // frames [bounds[c], bounds[c+1]) for c < columns ({0, 0} where that is
+    // empty or outside the sequence). bounds must not decrease. A whole view
+    // costs about the same whatever the sequence's length.
+    void PeakColumns(const SampleCount* bounds, int columns, MinMax* out) const;
 
     // Number of slices (for tests and diagnostics).
     std::size_t SliceCount() const;

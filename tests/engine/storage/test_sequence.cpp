@@ -161,6 +161,21 @@ TEST_F(SequenceTest, RandomEditsMatchFlatModel) {
                 ASSERT_EQ(got.min, want.min) << "peak " << p << "," << c;
                 ASSERT_EQ(got.max, want.max) << "peak " << p << "," << c;
             }
+            // A row of columns (as a view draws them) in one walk gives what
+            // each column's own Peak gives, also past the end.
+            if (n > 0) {
+                const int columns = int(rnd(1, 40));
+                std::vector<SampleCount> bounds{rnd(0, n - 1)};
+                for (int c = 0; c < columns; ++c) bounds.push_back(bounds.back() + rnd(0, n / 8 + 3));
+                std::vector<MinMax> got(std::size_t(columns), MinMax{7, 7});
+                doc.PeakColumns(bounds.data(), columns, got.data());
+                for (int c = 0; c < columns; ++c) {
+                    const SampleCount a = bounds[std::size_t(c)], b = bounds[std::size_t(c) + 1];
+                    const MinMax want = a < n ? BrutePeakOf(model, a, std::min(b, n) - a) : MinMax{};
+                    ASSERT_EQ(got[std::size_t(c)].min, want.min) << "column " << a << ".." << b;
+                    ASSERT_EQ(got[std::size_t(c)].max, want.max) << "column " << a << ".." << b;
+                }
+            }
             if (step % 50 == 0) snapshots.emplace_back(doc, model);
         }
         // Earlier versions are untouched by later edits.

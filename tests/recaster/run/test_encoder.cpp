@@ -33,13 +33,14 @@ bool Ffmpeg(const QStringList& args) {
 
 struct Clips {
     QTemporaryDir dir;
-    QString av, av2, av3, audio;
+    QString av, av2, av3, audio, silentVideo;
     bool ok = false;
     Clips() {
         av = dir.path() + "/clip.mp4";
         av2 = dir.path() + "/clip2.avi";
         av3 = dir.path() + "/clip3.mkv";
         audio = dir.path() + "/tone.wav";
+        silentVideo = dir.path() + "/silent.avi";
         ok = Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
                      "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                      "-c:a", "aac", "-ac", "2", "-shortest", av}) &&
@@ -49,7 +50,8 @@ struct Clips {
              Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=128x96:rate=30:duration=1", "-f", "lavfi", "-i",
                      "sine=frequency=550:sample_rate=48000:duration=1", "-c:v", "mpeg4", "-c:a", "libvorbis",
                      "-ac", "2", av3}) &&
-             Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac", "2", audio});
+             Ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac", "2", audio}) &&
+             Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=200x150:rate=20:duration=1", "-c:v", "mpeg4", silentVideo});
     }
 };
 const Clips& Shared() {
@@ -63,11 +65,16 @@ struct Facts {
     double fps = 0, duration = 0;
     long long vbitrate = 0, abitrate = 0;
     QString vtag;
+    // With countFrames: the frames each stream decodes to and where it starts.
+    int vframes = 0, aframes = 0;
+    double vstart = 0, astart = 0;
 };
 
-Facts ProbeFile(const QString& path) {
+Facts ProbeFile(const QString& path, bool countFrames = false) {
     QProcess p;
-    p.start("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
+    QStringList args{"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path};
+    if (countFrames) args.prepend("-count_frames");
+    p.start("ffprobe", args);
     p.waitForFinished(60000);
     const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     Facts f;
@@ -83,11 +90,15 @@ Facts ProbeFile(const QString& path) {
             if (r.size() == 2 && r[1].toDouble() > 0) f.fps = r[0].toDouble() / r[1].toDouble();
             f.vbitrate = s["bit_rate"].toString().toLongLong();
             f.vtag = s["codec_tag_string"].toString();
+            f.vframes = s["nb_read_frames"].toString().toInt();
+            f.vstart = s["start_time"].toString().toDouble();
         } else if (s["codec_type"] == "audio" && f.acodec.isEmpty()) {
             f.acodec = s["codec_name"].toString();
             f.sampleRate = s["sample_rate"].toString().toInt();
             f.channels = s["channels"].toInt();
             f.abitrate = s["bit_rate"].toString().toLongLong();
+            f.aframes = s["nb_read_frames"].toString().toInt();
+            f.astart = s["start_time"].toString().toDouble();
         }
     }
     return f;
@@ -238,6 +249,144 @@ TEST(EncoderQueue, JoinGivesOneOutputOfSummedDuration) {
     EXPECT_NEAR(f.duration, 3.0, 0.25);
 }
 
+namespace {
+
+// The mean brightness of a file's first picture, 0 to 255.
+double FirstPictureLuma(const QString& path) {
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    p.waitForFinished(60000);
+    const QByteArray y = p.readAllStandardOutput();
+    double sum = 0;
+    for (const char c : y) sum += uchar(c);
+    return y.isEmpty() ? -1 : sum / y.size();
+}
+
+// Joined inputs that lack a stream: picture and sound both run through the
+// whole output, the gaps filled with the last picture (black before the
+// first) and with silence, so what follows stays in step.
+struct JoinGapCase {
+    const char* name;
+    std::vector<QString Clips::*> inputs;
+    bool startsBlack;
+};
+
+class JoinGapTest : public ::testing::TestWithParam<JoinGapCase> {};
+
+TEST_P(JoinGapTest, PictureAndSoundCoverTheWhole) {
+    const JoinGapCase& c = GetParam();
+    const Clips& clips = Shared();
+    ASSERT_TRUE(clips.ok);
+    QTemporaryDir out;
+    TFFEncoder enc;
+    double total = 0;
+    for (QString Clips::*member : c.inputs) {
+        const QString& in = clips.*member;
+        total += ProbeFile(in).duration;
+        if (enc.TaskCount() == 0) ASSERT_EQ(enc.AddTask(in, {}), 0);
+        else ASSERT_TRUE(enc.AddInputFile(0, in, {}));
+    }
+    // MP4 row 14: MPEG-4 video at 25 fps, AAC at 48 kHz in frames of 1024 samples.
+    auto opts = BuildOutputOptions(ClassVideo, 1, 14);
+    opts->Join = true;
+    const QString path = out.path() + "/joined.mp4";
+    ASSERT_TRUE(enc.SetOutputFile(0, path, *opts));
+    const auto ends = RunAll(enc);
+    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_TRUE(ends[0].Finished) << ends[0].ExceptionMsg.toStdString();
+    const Facts f = ProbeFile(path, true);
+    // The inputs' sound decodes to a little more than their stated lengths.
+    EXPECT_NEAR(f.duration, total, 0.1);
+    const double picture = f.vframes / 25.0, sound = f.aframes * 1024 / 48000.0;
+    EXPECT_NEAR(f.vstart, 0, 0.001);
+    EXPECT_NEAR(f.astart, 0, 0.001);
+    EXPECT_NEAR(picture, total, 0.1);
+    EXPECT_NEAR(sound, total, 0.1);
+    // In step to a picture and a sound frame.
+    EXPECT_NEAR(picture, sound, 1 / 25.0 + 1024 / 48000.0);
+    std::cerr << "DBG " << f.duration << " v " << f.vframes / 25.0 << " a " << f.aframes * 1024 / 48000.0 << " total " << total << std::endl;
+    const double luma = FirstPictureLuma(path);
+    EXPECT_EQ(luma >= 0 && luma < 20, c.startsBlack) << luma;
+}
+
+const JoinGapCase kJoinGaps[] = {
+    {"SoundOnlyBetweenVideos", {&Clips::av, &Clips::audio, &Clips::av}, false},
+    {"SilentVideoBetweenVideos", {&Clips::av, &Clips::silentVideo, &Clips::av}, false},
+    {"StartsWithSoundOnly", {&Clips::audio, &Clips::av}, true},
+    {"EndsWithSoundOnly", {&Clips::av2, &Clips::audio}, false},
+    {"NoInputHasBoth", {&Clips::silentVideo, &Clips::audio}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, JoinGapTest, ::testing::ValuesIn(kJoinGaps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stream whose picture size changes halfway (two 2-second parts at 25 fps
+// one after the other in one file): every picture of both parts comes out,
+// scaled to the output's size.
+struct SizeChangeCase {
+    const char* name;
+    bool transportStream;  // with sound; else a raw H.264 stream without times
+    const char* firstSize;
+    const char* secondSize;
+    int aviPreset;
+    int width, height;  // the output's
+};
+
+class SizeChangeTest : public ::testing::TestWithParam<SizeChangeCase> {};
+
+TEST_P(SizeChangeTest, BothPartsAreKept) {
+    const SizeChangeCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString ext = c.transportStream ? ".ts" : ".h264";
+    QByteArray joined;
+    int part = 0;
+    for (const char* size : {c.firstSize, c.secondSize}) {
+        const QString seg = dir.path() + QStringLiteral("/part%1").arg(part) + ext;
+        QStringList args{"-f", "lavfi", "-i", QStringLiteral("testsrc=size=%1:rate=25:duration=2").arg(size)};
+        if (c.transportStream)
+            args << "-f" << "lavfi" << "-i" << "sine=sample_rate=44100:duration=2" << "-c:a" << "mp2" << "-muxdelay"
+                 << "0" << "-muxpreload" << "0" << "-output_ts_offset" << QString::number(2 * part);
+        args << "-c:v" << "libx264" << "-bf" << "0" << "-pix_fmt" << "yuv420p" << seg;
+        ASSERT_TRUE(Ffmpeg(args));
+        QFile f(seg);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        joined += f.readAll();
+        ++part;
+    }
+    const QString input = dir.path() + "/joined" + ext;
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(joined), joined.size());
+    }
+    TFFEncoder enc;
+    ASSERT_EQ(enc.AddTask(input, {}), 0);
+    const QString path = dir.path() + "/out.avi";
+    ASSERT_TRUE(enc.SetOutputFile(0, path, *BuildOutputOptions(ClassVideo, 0, c.aviPreset)));
+    const auto ends = RunAll(enc);
+    ASSERT_EQ(ends.size(), 2u);
+    ASSERT_TRUE(ends[0].Finished) << ends[0].ExceptionMsg.toStdString();
+    const Facts f = ProbeFile(path, true);
+    EXPECT_EQ(f.width, c.width);
+    EXPECT_EQ(f.height, c.height);
+    EXPECT_EQ(f.vframes, 100);
+    EXPECT_NEAR(f.duration, 4.0, 0.1);
+    if (c.transportStream) {
+        // MP3 at 44.1 kHz: 1152 samples a frame.
+        EXPECT_NEAR(f.aframes * 1152 / 44100.0, 4.0, 0.1);
+    }
+}
+
+const SizeChangeCase kSizeChanges[] = {
+    {"RawH264GrowsKeepingTheFirstSize", false, "160x120", "320x240", 3, 160, 120},
+    {"TransportStreamShrinksToTheRowSize", true, "352x288", "176x144", 7, 320, 240},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, SizeChangeTest, ::testing::ValuesIn(kSizeChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
 TEST(EncoderQueue, OneEndPerTaskThenTheRunAndFailuresAreReported) {
     const Clips& clips = Shared();
     ASSERT_TRUE(clips.ok);
@@ -357,8 +506,10 @@ TEST(EncoderQueue, EncoderRefusalsFailTheTaskAndLeaveNoFile) {
     ASSERT_TRUE(clips.ok);
     QTemporaryDir out;
     TFFEncoder enc;
-    // Constant 4 Mbps on a 160x120 picture needs more stuffing than MPEG-2 allows.
+    // Constant 4 Mbps on a 160x120 picture in one slice needs more stuffing
+    // than MPEG-2 allows (the option keeps the encoder to one thread).
     auto cbr = *BuildOutputOptions(ClassVideo, 4, 5);
+    cbr.ExtraOptions = "threads=1";
     TOutputOptions badRate = *BuildOutputOptions(ClassAudio, 7, 0);
     badRate.AudioBitrate = 448000;  // not an MPEG layer-2 rate
     ASSERT_EQ(enc.AddTask(clips.av, {}), 0);
