@@ -22,48 +22,27 @@
 #include <vector>
 
 #include "WaveformView.h"
+#include "BenchUtil.h"
 #include "editor/TAudioEditor2.h"
 #include "storage/BlockStore.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 int g_runs = 5;
 
-double Seconds(const std::function<void()>& fn) {
-    const auto t0 = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double RunPeer(const std::string& cmd) {
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", (cmd + " >/dev/null 2>&1").c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "peer failed: %s\n", cmd.c_str());
-    return s;
-}
+using bench::Median;
+using bench::RunPeer;
+using bench::Seconds;
 
 // Median seconds of one whole-view redraw (rendered into a pixmap, as a
 // paint event would) of `path` in a view of `w` by `h`.
-double RedrawSeconds(const std::string& path, int w, int h, int typeView) {
+double RedrawSeconds(const std::string& path, int w, int h, int typeView, int runs) {
     sw::TAudioEditor2 editor;
     editor.OpenFile(path);
     std::vector<double> times;
-    for (int i = 0; i < g_runs; ++i) {
+    for (int i = 0; i < runs; ++i) {
         // A fresh view each time: nothing cached from the run before.
         WaveformView view(editor);
         view.resize(w, h);
@@ -75,8 +54,10 @@ double RedrawSeconds(const std::string& path, int w, int h, int typeView) {
 }
 
 void BenchRedraw(const std::string& longFile, const std::string& shortFile) {
-    const double longS = RedrawSeconds(longFile, 1600, 400, 0);
-    const double shortS = RedrawSeconds(shortFile, 1600, 400, 0);
+    // A redraw takes about a millisecond: many runs keep the medians steady.
+    const int runs = std::max(g_runs, 31);
+    const double longS = RedrawSeconds(longFile, 1600, 400, 0, runs);
+    const double shortS = RedrawSeconds(shortFile, 1600, 400, 0, runs);
     std::printf("BENCH view_redraw ratio=%.3f target=2.00 long=%.4fs short=%.4fs\n", longS / shortS, longS, shortS);
     std::printf("      peer: the same 1600x400 waveform redraw of %s\n", shortFile.c_str());
 }
@@ -89,7 +70,7 @@ void BenchSpectral(const std::string& wav) {
     WaveformView sizer(probe);
     sizer.resize(1600, 400);
     const int extraW = 1600 - sizer.WaveArea().width(), extraH = 400 - sizer.WaveArea().height();
-    const double ours = RedrawSeconds(wav, 1600 + extraW, 400 * channels + extraH, 1);
+    const double ours = RedrawSeconds(wav, 1600 + extraW, 400 * channels + extraH, 1, g_runs);
     const std::string out = (fs::temp_directory_path() / ("sw-bench-spectrogram-" + std::to_string(getpid()) + ".png")).string();
     const std::string cmd = "sox '" + wav + "' -n spectrogram -x 1600 -y 400 -o '" + out + "'";
     // sox takes tens of seconds here: three runs are enough for its median.
