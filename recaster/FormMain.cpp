@@ -671,7 +671,8 @@ void TFormMain::dropEvent(QDropEvent* e) {
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == imageTopLogo_ || watched == imageLeftLogo_) {
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+    if (mouse && (watched == imageTopLogo_ || watched == imageLeftLogo_)) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (type == QEvent::MouseButtonPress && me->button() == Qt::LeftButton) {
             // Pressing on a logo drags the window as its caption would.

@@ -12,8 +12,6 @@
 //
 // Prints "BENCH <case> ratio=<ours/peer> target=<t>" plus the peer's command
 // line, so anyone can rerun the peer alone.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -38,46 +36,16 @@
 #include "MessageService.h"
 #include "ScriptedDialogService.h"
 #include "ScriptedMessageService.h"
+#include "../BenchUtil.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double RunShellScript(const std::string& path) {
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", path.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "peer failed: %s\n", path.c_str());
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double RunCommand(const QStringList& args) {
-    std::vector<QByteArray> bytes;
-    for (const QString& a : args) bytes.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "peer failed: %s\n", argv[0]);
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::Median;
 
 std::string Quote(const QString& s) {
     QString q = s;
@@ -118,7 +86,7 @@ int BenchAdd(const QStringList& files) {
     sw::ScopedDialogService scopedDialogs(dialogs);
     std::vector<double> ours, peer;
     for (int run = 0; run < 3; ++run) {
-        peer.push_back(RunShellScript(scriptPath));
+        peer.push_back(bench::RunPeer("sh " + Quote(QString::fromStdString(scriptPath))));
         rc::TStep1Panel panel;
         panel.resize(556, 430);
         const auto t0 = Clock::now();
@@ -213,13 +181,16 @@ const TConvertCase kConvertCases[] = {
 
 int BenchConvert(const QString& video, const QString& audio, int runs) {
     QTemporaryDir tmp;
+    av_log_set_level(AV_LOG_ERROR);  // as quiet as the peer's -v error
     for (const TConvertCase& c : kConvertCases) {
         const QString in = c.FromAudio ? audio : video;
         const std::optional<rc::TOutputOptions> opts = rc::BuildOutputOptions(c.Class, c.Format, c.Preset);
         if (!opts) return 1;
         const QString ext = rc::OutputExtension(c.Class, c.Format);
         const QString oursPath = tmp.path() + "/ours" + ext, peerPath = tmp.path() + "/peer" + ext;
-        const QStringList peerArgs = PeerArgs(in, *opts, peerPath);
+        QStringList quoted = PeerArgs(in, *opts, peerPath);
+        for (QString& a : quoted) a = QString::fromStdString(Quote(a));
+        const std::string peerCommand = quoted.join(' ').toStdString();
         rc::TTranscodeJob job;
         job.Inputs.push_back({in, {}});
         job.Output = *opts;
@@ -227,7 +198,7 @@ int BenchConvert(const QString& video, const QString& audio, int runs) {
         job.Progress = [](int64_t, int64_t) {};
         std::vector<double> ours, peer;
         for (int run = 0; run < runs; ++run) {
-            peer.push_back(RunCommand(peerArgs));
+            peer.push_back(bench::RunPeer(peerCommand));
             QString error;
             const auto t0 = Clock::now();
             const bool ok = rc::Transcode(job, &error);
@@ -239,9 +210,7 @@ int BenchConvert(const QString& video, const QString& audio, int runs) {
         }
         const double o = Median(ours), p = Median(peer);
         std::printf("BENCH %s ratio=%.3f target=%.2f ours=%.2fs peer=%.2fs\n", c.Name, p > 0 ? o / p : 0.0, 1.05, o, p);
-        QStringList shown = peerArgs;
-        for (QString& s : shown) s = QString::fromStdString(Quote(s));
-        std::printf("      peer: %s\n", qPrintable(shown.join(' ')));
+        std::printf("      peer: %s\n", peerCommand.c_str());
         std::printf("      output ours: %s\n      output peer: %s\n", qPrintable(Summary(oursPath)),
                     qPrintable(Summary(peerPath)));
         std::fflush(stdout);

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +16,9 @@ extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
@@ -66,6 +72,7 @@ struct TInput {
     AVCodecContext* AudioDec = nullptr;
     int64_t Start = 0;     // microseconds
     int64_t Duration = 0;  // microseconds, 0 when unknown
+    int64_t NextVideoPts = 0;  // where the last picture ends, in the stream's time base
     ~TInput() {
         avcodec_free_context(&VideoDec);
         avcodec_free_context(&AudioDec);
@@ -73,33 +80,116 @@ struct TInput {
     }
 };
 
+// The filters from one input stream's decoded frames to the encoder's
+// size, rate and formats. Built for the first frame and again whenever the
+// frames change their size or pixel format, or their sample rate, format or
+// channel layout, as the command line reconfigures its graph.
 struct TGraph {
     AVFilterGraph* Graph = nullptr;
     AVFilterContext* Src = nullptr;
     AVFilterContext* Sink = nullptr;
-    ~TGraph() { avfilter_graph_free(&Graph); }
+    // What the source was set up for.
+    int Width = 0, Height = 0, Format = -1, SampleRate = 0;
+    AVChannelLayout Layout{};
+    // Video: where the last frame given to the graph ends (input time base).
+    int64_t EndPts = AV_NOPTS_VALUE;
+    TGraph() = default;
+    TGraph(const TGraph&) = delete;
+    TGraph& operator=(const TGraph&) = delete;
+    ~TGraph() { Reset(); }
+    void Reset() {
+        avfilter_graph_free(&Graph);
+        Src = Sink = nullptr;
+        av_channel_layout_uninit(&Layout);
+        EndPts = AV_NOPTS_VALUE;
+    }
+    bool Fits(const AVFrame* f, bool video) const {
+        if (!Graph) return false;
+        if (video) return f->width == Width && f->height == Height && f->format == Format;
+        return f->sample_rate == SampleRate && f->format == Format && !av_channel_layout_compare(&f->ch_layout, &Layout);
+    }
 };
 
 struct TOutStream {
     AVCodecContext* Enc = nullptr;
     AVStream* St = nullptr;
-    int64_t NextPts = 0;   // in the encoder's time base
-    int64_t LastPts = AV_NOPTS_VALUE;
-    ~TOutStream() { avcodec_free_context(&Enc); }
+    AVPacket* Pkt = av_packet_alloc();
+    int64_t NextPts = 0;   // in the encoder's time base; audio: the samples queued so far
+    int64_t LastPts = AV_NOPTS_VALUE;  // video: the last picture's
+    int64_t Encoded = 0;   // audio: the samples given to the encoder
+    // Each stream is encoded on a thread of its own, so that reading,
+    // decoding and filtering go on meanwhile: the decoders' and encoders'
+    // own threads would otherwise wait for each other.
+    // The queue is handed over in batches: a full queue lets its producer
+    // go on only when half of it is done.
+    std::thread Thread;
+    std::mutex Lock;
+    std::condition_variable NotEmpty, NotFull;
+    std::deque<AVFrame*> Queue;  // a null frame ends the stream
+    size_t Capacity = 8;
+    bool ConsumerWaits = false, ProducerWaits = false;
+    bool Abort = false;          // the queue is dropped
+    bool Failed = false;
+    QString Error;
+    ~TOutStream() {
+        for (AVFrame*& f : Queue) av_frame_free(&f);
+        av_packet_free(&Pkt);
+        avcodec_free_context(&Enc);
+    }
 };
+
+// Silence and gap frames are made in pieces of this many samples.
+constexpr int kFillSamples = 4096;
+// Frames waiting for an encoder's thread at most: pictures, and sound frames
+// (a few milliseconds each).
+constexpr size_t kVideoQueue = 8;
+constexpr size_t kAudioQueue = 64;
+
+// An empty audio frame in the encoder's format; null when out of memory.
+AVFrame* NewAudioFrame(const AVCodecContext* c, int samples) {
+    AVFrame* f = av_frame_alloc();
+    if (!f) return nullptr;
+    f->nb_samples = samples;
+    f->format = c->sample_fmt;
+    f->sample_rate = c->sample_rate;
+    if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(f, 0) < 0) av_frame_free(&f);
+    return f;
+}
+
+// The sample format libavfilter's negotiation picks among an encoder's for
+// an input format (and so the command line): the same width and layout
+// first, then wider ones, narrower last.
+AVSampleFormat NearestSampleFormat(const AVSampleFormat* list, AVSampleFormat in) {
+    AVSampleFormat best = AV_SAMPLE_FMT_NONE;
+    int bestScore = 0;
+    for (const AVSampleFormat* f = list; *f != AV_SAMPLE_FMT_NONE; ++f) {
+        if (*f == in) return in;
+        const int outBytes = av_get_bytes_per_sample(*f), inBytes = av_get_bytes_per_sample(in);
+        int score = av_sample_fmt_is_planar(*f) != av_sample_fmt_is_planar(in) ? 1 : 0;
+        score += outBytes < inBytes ? 100 * (inBytes - outBytes) : 10 * (outBytes - inBytes);
+        const AVSampleFormat packedOut = av_get_packed_sample_fmt(*f), packedIn = av_get_packed_sample_fmt(in);
+        if (packedOut == AV_SAMPLE_FMT_S32 && packedIn == AV_SAMPLE_FMT_FLT) score += 20;
+        if (packedOut == AV_SAMPLE_FMT_FLT && packedIn == AV_SAMPLE_FMT_S32) score += 2;
+        if (best == AV_SAMPLE_FMT_NONE || score < bestScore) best = *f, bestScore = score;
+    }
+    return best;
+}
 
 class TJob {
 public:
     explicit TJob(const TTranscodeJob& j) : job_(j) {}
     ~TJob() {
+        for (TOutStream* s : {video_.get(), audio_.get()})
+            if (s) FinishEncoder(*s, true);
         if (oc_) {
             if (oc_->pb && !(oc_->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc_->pb);
             avformat_free_context(oc_);
         }
         av_frame_free(&frame_);
         av_frame_free(&filtered_);
+        av_frame_free(&lastVideo_);
+        av_audio_fifo_free(fifo_);
         av_packet_free(&pkt_);
-        av_packet_free(&outPkt_);
         sws_freeContext(previewSws_);
     }
     bool Run(QString* error);
@@ -119,11 +209,22 @@ private:
     bool SetUpVideo(const AVCodec* codec, const TInput& first);
     bool SetUpAudio(const AVCodec* codec, const TInput& first);
     void ApplyOptions();
-    bool BuildVideoGraph(TInput& in, TGraph& g);
-    bool BuildAudioGraph(TInput& in, TGraph& g);
-    bool Decode(AVCodecContext* dec, const AVPacket* pkt, TGraph& g, bool video, const TInput& in);
+    bool BuildGraph(TGraph& g, const char* chain, const QString& source, bool video);
+    bool BuildVideoGraph(const TInput& in, const AVFrame* f, TGraph& g);
+    bool BuildAudioGraph(const AVFrame* f, TGraph& g);
+    bool Decode(AVCodecContext* dec, const AVPacket* pkt, TGraph& g, bool video, TInput& in);
+    bool Filter(TGraph& g, bool video, const TInput& in);
+    bool CloseGraph(TGraph& g, bool video, int64_t pts);
     bool Drain(TGraph& g, bool video);
-    bool Encode(TOutStream& s, AVFrame* f);
+    bool SendVideo(AVFrame* f, int64_t pts);
+    bool FillVideo(int64_t until);
+    bool QueueAudio(const AVFrame* f);
+    bool FillAudio(int64_t until);
+    bool EncodeAudio(bool all);
+    int EncodeFrame(TOutStream& s, AVFrame* f, const char** what);
+    void EncoderThread(TOutStream* s);
+    bool Submit(TOutStream& s, AVFrame* f);
+    bool FinishEncoder(TOutStream& s, bool abort);
     void ReportProgress(int64_t position);
     void PreviewFrame(const AVFrame* f);
     SwsContext* previewSws_ = nullptr;
@@ -141,10 +242,15 @@ private:
     AVSampleFormat sampleFmt_ = AV_SAMPLE_FMT_FLTP;
     int64_t offset_ = 0;  // microseconds: where the current input starts in the output
     int64_t total_ = 0;
+    // Several inputs in one output: a stream an input lacks is filled in
+    // (the last picture or black, silence) so both run on in step.
+    bool join_ = false;
+    AVFrame* lastVideo_ = av_frame_alloc();  // the last picture encoded, kept when joining
+    AVAudioFifo* fifo_ = nullptr;  // audio on its way to the encoder in its frame size
     AVFrame* frame_ = av_frame_alloc();
     AVFrame* filtered_ = av_frame_alloc();
     AVPacket* pkt_ = av_packet_alloc();
-    AVPacket* outPkt_ = av_packet_alloc();
+    std::mutex muxLock_;  // the output is written from the encoders' threads
 };
 
 const AVCodec* FindEncoder(const QString& name) {
@@ -306,13 +412,9 @@ bool TJob::SetUpAudio(const AVCodec* codec, const TInput& first) {
     }
     av_channel_layout_copy(&c->ch_layout, &layout);
     av_channel_layout_uninit(&layout);
-    // Sample format: the input's when the encoder takes it, else its first.
-    sampleFmt_ = dec ? dec->sample_fmt : AV_SAMPLE_FMT_S16;
-    if (codec->sample_fmts) {
-        bool found = false;
-        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) found |= *f == sampleFmt_;
-        if (!found) sampleFmt_ = codec->sample_fmts[0];
-    }
+    // Sample format: the input's when the encoder takes it, else the nearest.
+    sampleFmt_ = dec && dec->sample_fmt != AV_SAMPLE_FMT_NONE ? dec->sample_fmt : AV_SAMPLE_FMT_S16;
+    if (codec->sample_fmts) sampleFmt_ = NearestSampleFormat(codec->sample_fmts, sampleFmt_);
     c->sample_fmt = sampleFmt_;
     c->time_base = {1, rate};
     if (target_ && (QLatin1String(codec->name) == QLatin1String(tgt_.AudioCodec) || o.AudioBitrate <= 0))
@@ -406,6 +508,9 @@ bool TJob::OpenOutput() {
         }
     }
     if (!video_ && !audio_) return Fail("The output would have no streams");
+    // Encoders use every core, as on the command line, unless an option says otherwise.
+    for (TOutStream* s : {video_.get(), audio_.get()})
+        if (s) av_opt_set(s->Enc, "threads", "auto", 0);
     ApplyOptions();
     for (TOutStream* s : {video_.get(), audio_.get()}) {
         if (!s) continue;
@@ -414,6 +519,7 @@ bool TJob::OpenOutput() {
         if ((e = avcodec_open2(s->Enc, codec, nullptr)) < 0)
             return FailAv(QStringLiteral("Cannot open encoder %1").arg(QLatin1String(codec->name)), e);
         s->St = avformat_new_stream(oc_, nullptr);
+        if (!s->St) return Fail("Out of memory");
         avcodec_parameters_from_context(s->St->codecpar, s->Enc);
         s->St->time_base = s->Enc->time_base;
         if (s == video_.get()) {
@@ -426,6 +532,8 @@ bool TJob::OpenOutput() {
             }
         }
     }
+    if (audio_ && !(fifo_ = av_audio_fifo_alloc(audio_->Enc->sample_fmt, audio_->Enc->ch_layout.nb_channels, kFillSamples)))
+        return Fail("Out of memory");
     if (target_) {
         av_opt_set_int(oc_, "packetsize", tgt_.PacketSize, AV_OPT_SEARCH_CHILDREN);
         if (tgt_.MuxRate > 0) av_opt_set_int(oc_, "muxrate", tgt_.MuxRate, AV_OPT_SEARCH_CHILDREN);
@@ -437,65 +545,66 @@ bool TJob::OpenOutput() {
     return true;
 }
 
-bool TJob::BuildVideoGraph(TInput& in, TGraph& g) {
-    const AVCodecContext* d = in.VideoDec;
-    const AVStream* st = in.Fmt->streams[in.VideoStream];
-    g.Graph = avfilter_graph_alloc();
-    const AVRational sar = d->sample_aspect_ratio.num > 0 ? d->sample_aspect_ratio : AVRational{1, 1};
-    const QString src = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
-                            .arg(d->width).arg(d->height).arg(int(d->pix_fmt)).arg(st->time_base.num)
-                            .arg(st->time_base.den).arg(sar.num).arg(sar.den);
-    int e = avfilter_graph_create_filter(&g.Src, avfilter_get_by_name("buffer"), "in", src.toUtf8().constData(), nullptr, g.Graph);
-    if (e < 0) return FailAv("Video filter", e);
-    if ((e = avfilter_graph_create_filter(&g.Sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g.Graph)) < 0)
-        return FailAv("Video filter", e);
-    const QString chain = QStringLiteral("scale=%1:%2:flags=bicubic,fps=fps=%3/%4,format=pix_fmts=%5")
-                              .arg(video_->Enc->width).arg(video_->Enc->height).arg(rate_.num).arg(rate_.den)
-                              .arg(av_get_pix_fmt_name(pixFmt_));
+bool TJob::BuildGraph(TGraph& g, const char* chain, const QString& source, bool video) {
+    const QString what = video ? QStringLiteral("Video filter") : QStringLiteral("Audio filter");
+    if (!(g.Graph = avfilter_graph_alloc())) return Fail("Out of memory");
+    const AVFilter* src = avfilter_get_by_name(video ? "buffer" : "abuffer");
+    const AVFilter* sink = avfilter_get_by_name(video ? "buffersink" : "abuffersink");
+    int e = avfilter_graph_create_filter(&g.Src, src, "in", source.toUtf8().constData(), nullptr, g.Graph);
+    if (e < 0) return FailAv(what, e);
+    if ((e = avfilter_graph_create_filter(&g.Sink, sink, "out", nullptr, nullptr, g.Graph)) < 0) return FailAv(what, e);
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+        avfilter_inout_free(&inputs);
+        avfilter_inout_free(&outputs);
+        return Fail("Out of memory");
+    }
     outputs->name = av_strdup("in");
     outputs->filter_ctx = g.Src;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = g.Sink;
-    e = avfilter_graph_parse_ptr(g.Graph, chain.toUtf8().constData(), &inputs, &outputs, nullptr);
+    e = avfilter_graph_parse_ptr(g.Graph, chain, &inputs, &outputs, nullptr);
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
-    if (e < 0 || (e = avfilter_graph_config(g.Graph, nullptr)) < 0) return FailAv("Video filter", e);
+    if (e < 0 || (e = avfilter_graph_config(g.Graph, nullptr)) < 0) return FailAv(what, e);
     return true;
 }
 
-bool TJob::BuildAudioGraph(TInput& in, TGraph& g) {
-    const AVCodecContext* d = in.AudioDec;
+bool TJob::BuildVideoGraph(const TInput& in, const AVFrame* f, TGraph& g) {
+    const AVStream* st = in.Fmt->streams[in.VideoStream];
+    const AVRational sar = f->sample_aspect_ratio.num > 0 ? f->sample_aspect_ratio : AVRational{1, 1};
+    const QString src = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=%4/%5:pixel_aspect=%6/%7")
+                            .arg(f->width).arg(f->height).arg(f->format).arg(st->time_base.num)
+                            .arg(st->time_base.den).arg(sar.num).arg(sar.den);
+    // The scaler passes pictures of the output's size and format through untouched.
+    const QByteArray chain = QStringLiteral("scale=%1:%2:flags=bicubic,fps=fps=%3/%4,format=pix_fmts=%5")
+                                 .arg(video_->Enc->width).arg(video_->Enc->height).arg(rate_.num).arg(rate_.den)
+                                 .arg(av_get_pix_fmt_name(pixFmt_)).toUtf8();
+    if (!BuildGraph(g, chain.constData(), src, true)) return false;
+    g.Width = f->width;
+    g.Height = f->height;
+    g.Format = f->format;
+    return true;
+}
+
+bool TJob::BuildAudioGraph(const AVFrame* f, TGraph& g) {
     const AVCodecContext* c = audio_->Enc;
-    g.Graph = avfilter_graph_alloc();
     AVChannelLayout inLayout{};
-    if (d->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, d->ch_layout.nb_channels);
-    else av_channel_layout_copy(&inLayout, &d->ch_layout);
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, f->ch_layout.nb_channels);
+    else av_channel_layout_copy(&inLayout, &f->ch_layout);
     char inName[128] = {}, outName[128] = {};
     av_channel_layout_describe(&inLayout, inName, sizeof inName);
     av_channel_layout_describe(&c->ch_layout, outName, sizeof outName);
     av_channel_layout_uninit(&inLayout);
     const QString src = QStringLiteral("time_base=1/%1:sample_rate=%1:sample_fmt=%2:channel_layout=%3")
-                            .arg(d->sample_rate).arg(av_get_sample_fmt_name(d->sample_fmt)).arg(inName);
-    int e = avfilter_graph_create_filter(&g.Src, avfilter_get_by_name("abuffer"), "in", src.toUtf8().constData(), nullptr, g.Graph);
-    if (e < 0) return FailAv("Audio filter", e);
-    if ((e = avfilter_graph_create_filter(&g.Sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, g.Graph)) < 0)
-        return FailAv("Audio filter", e);
-    const QString chain = QStringLiteral("aresample=%1,aformat=sample_fmts=%2:channel_layouts=%3")
-                              .arg(c->sample_rate).arg(av_get_sample_fmt_name(sampleFmt_)).arg(outName);
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = g.Src;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = g.Sink;
-    e = avfilter_graph_parse_ptr(g.Graph, chain.toUtf8().constData(), &inputs, &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (e < 0 || (e = avfilter_graph_config(g.Graph, nullptr)) < 0) return FailAv("Audio filter", e);
-    if (!(c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && c->frame_size > 0)
-        av_buffersink_set_frame_size(g.Sink, unsigned(c->frame_size));
+                            .arg(f->sample_rate).arg(av_get_sample_fmt_name(AVSampleFormat(f->format))).arg(inName);
+    const QByteArray chain = QStringLiteral("aresample=%1,aformat=sample_fmts=%2:channel_layouts=%3")
+                                 .arg(c->sample_rate).arg(av_get_sample_fmt_name(sampleFmt_)).arg(outName).toUtf8();
+    if (!BuildGraph(g, chain.constData(), src, false)) return false;
+    g.SampleRate = f->sample_rate;
+    g.Format = f->format;
+    av_channel_layout_copy(&g.Layout, &f->ch_layout);
     return true;
 }
 
@@ -518,50 +627,229 @@ void TJob::ReportProgress(int64_t position) {
     if (job_.Progress) job_.Progress(position, total_);
 }
 
-bool TJob::Encode(TOutStream& s, AVFrame* f) {
+// Gives a frame (null: the end) to an encoder and writes what comes out:
+// 0, or the error and in `what` the step that failed.
+int TJob::EncodeFrame(TOutStream& s, AVFrame* f, const char** what) {
+    *what = "Encoding";
     int e = avcodec_send_frame(s.Enc, f);
-    if (e < 0 && e != AVERROR_EOF) return FailAv("Encoding", e);
+    if (e < 0 && e != AVERROR_EOF) return e;
     for (;;) {
-        e = avcodec_receive_packet(s.Enc, outPkt_);
-        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
-        if (e < 0) return FailAv("Encoding", e);
-        outPkt_->stream_index = s.St->index;
-        av_packet_rescale_ts(outPkt_, s.Enc->time_base, s.St->time_base);
-        if ((e = av_interleaved_write_frame(oc_, outPkt_)) < 0) return FailAv("Writing", e);
+        e = avcodec_receive_packet(s.Enc, s.Pkt);
+        if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return 0;
+        if (e < 0) return e;
+        s.Pkt->stream_index = s.St->index;
+        av_packet_rescale_ts(s.Pkt, s.Enc->time_base, s.St->time_base);
+        std::lock_guard<std::mutex> lock(muxLock_);
+        if ((e = av_interleaved_write_frame(oc_, s.Pkt)) < 0) {
+            *what = "Writing";
+            return e;
+        }
+    }
+}
+
+void TJob::EncoderThread(TOutStream* s) {
+    for (;;) {
+        AVFrame* f = nullptr;
+        bool wake = false;
+        {
+            std::unique_lock<std::mutex> lock(s->Lock);
+            s->ConsumerWaits = true;
+            s->NotEmpty.wait(lock, [s] { return s->Abort || !s->Queue.empty(); });
+            s->ConsumerWaits = false;
+            if (s->Abort) return;
+            f = s->Queue.front();
+            s->Queue.pop_front();
+            wake = s->ProducerWaits && s->Queue.size() <= s->Capacity / 2;
+        }
+        if (wake) s->NotFull.notify_one();
+        const bool end = !f;
+        const char* what = nullptr;
+        const int e = EncodeFrame(*s, f, &what);
+        av_frame_free(&f);
+        if (e < 0) {
+            {
+                std::lock_guard<std::mutex> lock(s->Lock);
+                s->Failed = true;
+                s->Error = QString::fromLatin1(what) + ": " + AvError(e);
+            }
+            s->NotFull.notify_one();
+            return;
+        }
+        if (end) return;
+    }
+}
+
+// Queues a frame for the stream's encoder thread, which frees it; waits
+// while the queue is full.
+bool TJob::Submit(TOutStream& s, AVFrame* f) {
+    std::unique_lock<std::mutex> lock(s.Lock);
+    s.ProducerWaits = true;
+    s.NotFull.wait(lock, [&s] { return s.Failed || s.Queue.size() < s.Capacity; });
+    s.ProducerWaits = false;
+    if (s.Failed) {
+        av_frame_free(&f);
+        return Fail(s.Error);
+    }
+    s.Queue.push_back(f);
+    const bool wake = s.ConsumerWaits;
+    lock.unlock();
+    if (wake) s.NotEmpty.notify_one();
+    return true;
+}
+
+// Ends a stream's encoder thread: after encoding what is queued and
+// flushing the encoder, or at once with `abort`. False when the encoder
+// failed.
+bool TJob::FinishEncoder(TOutStream& s, bool abort) {
+    if (s.Thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(s.Lock);
+            s.Abort = abort;
+            s.Queue.push_back(nullptr);
+        }
+        s.NotEmpty.notify_one();
+        s.Thread.join();
+    }
+    return !s.Failed || Fail(s.Error);
+}
+
+bool TJob::SendVideo(AVFrame* f, int64_t pts) {
+    TOutStream& s = *video_;
+    f->pts = pts;
+    f->sample_aspect_ratio = s.Enc->sample_aspect_ratio;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    s.LastPts = pts;
+    s.NextPts = pts + 1;
+    if (join_) {
+        av_frame_unref(lastVideo_);
+        if (av_frame_ref(lastVideo_, f) < 0) return Fail("Out of memory");
+    }
+    ReportProgress(av_rescale_q(s.NextPts, s.Enc->time_base, AV_TIME_BASE_Q));
+    AVFrame* copy = av_frame_clone(f);
+    return copy ? Submit(s, copy) : Fail("Out of memory");
+}
+
+// Repeats the last picture (black before the first) up to `until`.
+bool TJob::FillVideo(int64_t until) {
+    TOutStream& s = *video_;
+    if (s.NextPts >= until) return true;
+    if (!lastVideo_->buf[0]) {
+        lastVideo_->width = s.Enc->width;
+        lastVideo_->height = s.Enc->height;
+        lastVideo_->format = s.Enc->pix_fmt;
+        if (av_frame_get_buffer(lastVideo_, 0) < 0) return Fail("Out of memory");
+        const bool full = QByteArray(av_get_pix_fmt_name(s.Enc->pix_fmt)).startsWith("yuvj");
+        ptrdiff_t linesize[4] = {};
+        for (int i = 0; i < 4; ++i) linesize[i] = lastVideo_->linesize[i];
+        av_image_fill_black(lastVideo_->data, linesize, s.Enc->pix_fmt, full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG,
+                            s.Enc->width, s.Enc->height);
+    }
+    AVFrame* f = av_frame_alloc();
+    if (!f) return Fail("Out of memory");
+    bool ok = true;
+    while (ok && s.NextPts < until) {
+        if (Stopped()) ok = Fail("Stopped");
+        else if (av_frame_ref(f, lastVideo_) < 0) ok = Fail("Out of memory");
+        else ok = SendVideo(f, s.NextPts);
+        av_frame_unref(f);
+    }
+    av_frame_free(&f);
+    return ok;
+}
+
+bool TJob::QueueAudio(const AVFrame* f) {
+    TOutStream& s = *audio_;
+    if (av_audio_fifo_write(fifo_, reinterpret_cast<void**>(f->extended_data), f->nb_samples) < f->nb_samples)
+        return Fail("Out of memory");
+    s.NextPts += f->nb_samples;
+    ReportProgress(av_rescale_q(s.NextPts, s.Enc->time_base, AV_TIME_BASE_Q));
+    return EncodeAudio(false);
+}
+
+// Silence up to `until`.
+bool TJob::FillAudio(int64_t until) {
+    TOutStream& s = *audio_;
+    while (s.NextPts < until) {
+        if (Stopped()) return Fail("Stopped");
+        AVFrame* f = NewAudioFrame(s.Enc, int(std::min<int64_t>(until - s.NextPts, kFillSamples)));
+        if (!f) return Fail("Out of memory");
+        av_samples_set_silence(f->extended_data, 0, f->nb_samples, f->ch_layout.nb_channels, s.Enc->sample_fmt);
+        const bool ok = QueueAudio(f);
+        av_frame_free(&f);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Gives the queued audio to the encoder in frames of its size; `all` also
+// the shorter rest at the end.
+bool TJob::EncodeAudio(bool all) {
+    TOutStream& s = *audio_;
+    const int size = s.Enc->frame_size > 0 ? s.Enc->frame_size : kFillSamples;
+    for (;;) {
+        const int queued = av_audio_fifo_size(fifo_);
+        if (queued <= 0 || (queued < size && !all)) return true;
+        AVFrame* f = NewAudioFrame(s.Enc, std::min(queued, size));
+        if (!f) return Fail("Out of memory");
+        av_audio_fifo_read(fifo_, reinterpret_cast<void**>(f->extended_data), f->nb_samples);
+        f->pts = s.Encoded;
+        s.Encoded += f->nb_samples;
+        if (!Submit(s, f)) return false;
     }
 }
 
 bool TJob::Drain(TGraph& g, bool video) {
-    TOutStream& s = video ? *video_ : *audio_;
     for (;;) {
         int e = av_buffersink_get_frame(g.Sink, filtered_);
         if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return true;
         if (e < 0) return FailAv("Filtering", e);
-        const AVRational sinkTb = av_buffersink_get_time_base(g.Sink);
-        int64_t pts;
+        bool ok = true;
         if (video) {
+            TOutStream& s = *video_;
             const int64_t base = av_rescale_q(offset_, AV_TIME_BASE_Q, s.Enc->time_base);
-            pts = filtered_->pts == AV_NOPTS_VALUE ? s.NextPts : base + av_rescale_q(filtered_->pts, sinkTb, s.Enc->time_base);
-            filtered_->sample_aspect_ratio = s.Enc->sample_aspect_ratio;
-            PreviewFrame(filtered_);
-            filtered_->pict_type = AV_PICTURE_TYPE_NONE;
+            const int64_t pts = filtered_->pts == AV_NOPTS_VALUE
+                                    ? s.NextPts
+                                    : base + av_rescale_q(filtered_->pts, av_buffersink_get_time_base(g.Sink),
+                                                          s.Enc->time_base);
+            // A slot the output has already (where two graphs of a stream meet) is not filled twice.
+            if (s.LastPts == AV_NOPTS_VALUE || pts > s.LastPts) {
+                PreviewFrame(filtered_);
+                ok = (!join_ || FillVideo(pts)) && SendVideo(filtered_, pts);
+            }
         } else {
             // Audio runs on without gaps; a new input starts where the output is.
-            const int64_t base = av_rescale_q(offset_, AV_TIME_BASE_Q, s.Enc->time_base);
-            pts = std::max(s.NextPts, base);
+            ok = QueueAudio(filtered_);
         }
-        if (s.LastPts != AV_NOPTS_VALUE && pts <= s.LastPts) pts = s.LastPts + 1;
-        filtered_->pts = pts;
-        s.LastPts = video ? pts : pts + filtered_->nb_samples - 1;
-        s.NextPts = video ? pts + 1 : pts + filtered_->nb_samples;
-        ReportProgress(av_rescale_q(s.NextPts, s.Enc->time_base, AV_TIME_BASE_Q));
-        const bool ok = Encode(s, filtered_);
         av_frame_unref(filtered_);
         if (!ok) return false;
     }
 }
 
-bool TJob::Decode(AVCodecContext* dec, const AVPacket* pkt, TGraph& g, bool video, const TInput& in) {
+// Ends a graph's input at `pts` (the input's time base; none: its last
+// frame), takes what it still holds and frees it.
+bool TJob::CloseGraph(TGraph& g, bool video, int64_t pts) {
+    if (!g.Graph) return true;
+    const int e = pts == AV_NOPTS_VALUE ? av_buffersrc_add_frame(g.Src, nullptr) : av_buffersrc_close(g.Src, pts, 0);
+    if (e < 0) return FailAv("Filtering", e);
+    const bool ok = Drain(g, video);
+    g.Reset();
+    return ok;
+}
+
+bool TJob::Filter(TGraph& g, bool video, const TInput& in) {
+    if (!g.Fits(frame_, video)) {
+        // A new size or format inside a stream ends the graph where this frame starts.
+        if (!CloseGraph(g, video, video ? frame_->pts : AV_NOPTS_VALUE)) return false;
+        if (video ? !BuildVideoGraph(in, frame_, g) : !BuildAudioGraph(frame_, g)) return false;
+    }
+    if (video) g.EndPts = in.NextVideoPts;
+    const int e = av_buffersrc_add_frame(g.Src, frame_);  // takes the frame's reference
+    av_frame_unref(frame_);
+    if (e < 0) return FailAv("Filtering", e);
+    return Drain(g, video);
+}
+
+bool TJob::Decode(AVCodecContext* dec, const AVPacket* pkt, TGraph& g, bool video, TInput& in) {
     int e = avcodec_send_packet(dec, pkt);
     if (e < 0 && e != AVERROR_EOF) {
         Note("Decoding error: " + AvError(e));
@@ -579,17 +867,20 @@ bool TJob::Decode(AVCodecContext* dec, const AVPacket* pkt, TGraph& g, bool vide
         if (ts != AV_NOPTS_VALUE) {
             const int64_t start = av_rescale_q(in.Start, AV_TIME_BASE_Q, st->time_base);
             ts -= start;
-            frame_->pts = video ? ts : av_rescale_q(ts, st->time_base, AVRational{1, dec->sample_rate});
+            frame_->pts = video ? ts : av_rescale_q(ts, st->time_base, AVRational{1, frame_->sample_rate});
+        } else if (video) {
+            // A picture without a time (raw streams) follows the one before, as on the command line.
+            frame_->pts = in.NextVideoPts;
         }
-        if (video && (frame_->width != dec->width || frame_->height != dec->height)) {
-            // A size change inside a stream: the scaler input is fixed, skip.
-            av_frame_unref(frame_);
-            continue;
+        if (video) {
+            int64_t duration = frame_->pkt_duration;
+            if (duration <= 0) {
+                const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+                duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 1;
+            }
+            in.NextVideoPts = frame_->pts + duration;
         }
-        e = av_buffersrc_add_frame_flags(g.Src, frame_, AV_BUFFERSRC_FLAG_KEEP_REF);
-        av_frame_unref(frame_);
-        if (e < 0) return FailAv("Filtering", e);
-        if (!Drain(g, video)) return false;
+        if (!Filter(g, video, in)) return false;
     }
     return true;
 }
@@ -600,13 +891,19 @@ bool TJob::Run(QString* error) {
         return ok;
     };
     if (!OpenInputs() || !OpenOutput()) return finish(false);
+    join_ = inputs_.size() > 1;
+    for (TOutStream* s : {video_.get(), audio_.get()})
+        if (s) {
+            s->Capacity = s == video_.get() ? kVideoQueue : kAudioQueue;
+            s->Thread = std::thread(&TJob::EncoderThread, this, s);
+        }
     for (auto& inPtr : inputs_) {
         TInput& in = *inPtr;
+        // Where this input's pictures start: its pictures are placed from there.
+        const int64_t videoBase = video_ ? av_rescale_q(offset_, AV_TIME_BASE_Q, video_->Enc->time_base) : 0;
         TGraph vg, ag;
         const bool useVideo = video_ && in.VideoStream >= 0;
         const bool useAudio = audio_ && in.AudioStream >= 0;
-        if (useVideo && !BuildVideoGraph(in, vg)) return finish(false);
-        if (useAudio && !BuildAudioGraph(in, ag)) return finish(false);
         for (;;) {
             if (Stopped()) return finish(Fail("Stopped"));
             int e = av_read_frame(in.Fmt, pkt_);
@@ -623,16 +920,24 @@ bool TJob::Run(QString* error) {
         }
         if (useVideo && !Decode(in.VideoDec, nullptr, vg, true, in)) return finish(false);
         if (useAudio && !Decode(in.AudioDec, nullptr, ag, false, in)) return finish(false);
-        if (useVideo && (av_buffersrc_add_frame(vg.Src, nullptr) < 0 || !Drain(vg, true))) return finish(false);
-        if (useAudio && (av_buffersrc_add_frame(ag.Src, nullptr) < 0 || !Drain(ag, false))) return finish(false);
-        // The next input starts after the longer of this one's streams.
+        // The last picture lasts its frame time, as on the command line.
+        if (!CloseGraph(vg, true, vg.EndPts) || !CloseGraph(ag, false, AV_NOPTS_VALUE)) return finish(false);
+        // The next input starts after the longer of this one's streams (the
+        // pictures measured from their own start, so that rounding their
+        // start to a frame time does not add up over the inputs).
         int64_t end = offset_ + in.Duration;
-        if (video_) end = std::max(end, av_rescale_q(video_->NextPts, video_->Enc->time_base, AV_TIME_BASE_Q));
+        if (video_)
+            end = std::max(end, offset_ + av_rescale_q(video_->NextPts - videoBase, video_->Enc->time_base, AV_TIME_BASE_Q));
         if (audio_) end = std::max(end, av_rescale_q(audio_->NextPts, audio_->Enc->time_base, AV_TIME_BASE_Q));
+        if (join_) {
+            if (video_ && !FillVideo(av_rescale_q(end, AV_TIME_BASE_Q, video_->Enc->time_base))) return finish(false);
+            if (audio_ && !FillAudio(av_rescale_q(end, AV_TIME_BASE_Q, audio_->Enc->time_base))) return finish(false);
+        }
         offset_ = end;
     }
+    if (audio_ && !EncodeAudio(true)) return finish(false);
     for (TOutStream* s : {video_.get(), audio_.get()})
-        if (s && !Encode(*s, nullptr)) return finish(false);
+        if (s && !FinishEncoder(*s, false)) return finish(false);
     if (const int e = av_write_trailer(oc_); e < 0) return finish(FailAv("Cannot finish " + job_.OutputPath, e));
     if (!(oc_->oformat->flags & AVFMT_NOFILE) && avio_closep(&oc_->pb) < 0) return finish(Fail("Cannot close " + job_.OutputPath));
     ReportProgress(total_);

@@ -1,7 +1,9 @@
 #pragma once
 // One conversion job: decodes the inputs in order and encodes them as one
 // output with the settings of a TOutputOptions, the way the command-line
-// tool applies the same options.
+// tool applies the same options. Where joined inputs lack a stream the
+// output has, it is filled in (the last picture or black, silence), so that
+// picture and sound stay in step.
 #include <QImage>
 #include <QString>
 #include <atomic>

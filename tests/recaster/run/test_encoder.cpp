@@ -304,7 +304,6 @@ TEST_P(JoinGapTest, PictureAndSoundCoverTheWhole) {
     EXPECT_NEAR(sound, total, 0.1);
     // In step to a picture and a sound frame.
     EXPECT_NEAR(picture, sound, 1 / 25.0 + 1024 / 48000.0);
-    std::cerr << "DBG " << f.duration << " v " << f.vframes / 25.0 << " a " << f.aframes * 1024 / 48000.0 << " total " << total << std::endl;
     const double luma = FirstPictureLuma(path);
     EXPECT_EQ(luma >= 0 && luma < 20, c.startsBlack) << luma;
 }
