@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchUtil.h"
 #include "Profile.h"
 #include "encoder/CodecOptions.h"
 #include "encoder/Transcoder.h"
@@ -36,7 +37,6 @@
 #include "MessageService.h"
 #include "ScriptedDialogService.h"
 #include "ScriptedMessageService.h"
-#include "../BenchUtil.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -91,8 +91,6 @@ struct TGraph {
     // What the source was set up for.
     int Width = 0, Height = 0, Format = -1, SampleRate = 0;
     AVChannelLayout Layout{};
-    // Video: where the last frame given to the graph ends (input time base).
-    int64_t EndPts = AV_NOPTS_VALUE;
     TGraph() = default;
     TGraph(const TGraph&) = delete;
     TGraph& operator=(const TGraph&) = delete;
@@ -101,7 +99,6 @@ struct TGraph {
         avfilter_graph_free(&Graph);
         Src = Sink = nullptr;
         av_channel_layout_uninit(&Layout);
-        EndPts = AV_NOPTS_VALUE;
     }
     bool Fits(const AVFrame* f, bool video) const {
         if (!Graph) return false;
@@ -842,7 +839,6 @@ bool TJob::Filter(TGraph& g, bool video, const TInput& in) {
         if (!CloseGraph(g, video, video ? frame_->pts : AV_NOPTS_VALUE)) return false;
         if (video ? !BuildVideoGraph(in, frame_, g) : !BuildAudioGraph(frame_, g)) return false;
     }
-    if (video) g.EndPts = in.NextVideoPts;
     const int e = av_buffersrc_add_frame(g.Src, frame_);  // takes the frame's reference
     av_frame_unref(frame_);
     if (e < 0) return FailAv("Filtering", e);
@@ -921,7 +917,7 @@ bool TJob::Run(QString* error) {
         if (useVideo && !Decode(in.VideoDec, nullptr, vg, true, in)) return finish(false);
         if (useAudio && !Decode(in.AudioDec, nullptr, ag, false, in)) return finish(false);
         // The last picture lasts its frame time, as on the command line.
-        if (!CloseGraph(vg, true, vg.EndPts) || !CloseGraph(ag, false, AV_NOPTS_VALUE)) return finish(false);
+        if (!CloseGraph(vg, true, in.NextVideoPts) || !CloseGraph(ag, false, AV_NOPTS_VALUE)) return finish(false);
         // The next input starts after the longer of this one's streams (the
         // pictures measured from their own start, so that rounding their
         // start to a frame time does not add up over the inputs).
