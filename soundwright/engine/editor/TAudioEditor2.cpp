@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../codec/Encoder.h"
+#include "../effects/Effects.h"
 #include "../playback/PlaybackEngine.h"
 #include "../storage/Sequence.h"
 #include "ClipWriter.h"
@@ -383,6 +384,209 @@ void IAudioEditor2Transform::SilenceSelection() {
         if (d.Enabled(c))
             next.channels[static_cast<std::size_t>(c)] =
                 next.channels[static_cast<std::size_t>(c)].Replace(a, b - a, Sequence::Silence(b - a));
+    e_.Commit(std::move(next));
+}
+
+// Streams the selection of every channel through `kernel` in blocks of
+// kBlockFrames, frame-aligned, and replaces the selection of the enabled
+// channels with the result as one undo step. The document is only touched
+// by the final Commit, so a failure on the way leaves it as it was.
+void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
+    auto& d = *e_.d_;
+    e_.RequireOpen();
+    SampleCount a = 0, b = d.cur.Length();
+    d.cur.Selection(a, b);
+    const SampleCount len = b - a;
+    const int nch = d.cur.ChannelCount();
+    if (len <= 0 || d.EnabledCount() == 0) return;
+    TAudioEditor2::State next = d.cur;
+    fx::StreamInfo info;
+    info.sampleRate = next.rate;
+    info.channels = nch;
+    info.totalFrames = len;
+    for (int c = 0; c < nch; ++c) info.enabled.push_back(d.Enabled(c));
+    kernel.Start(info);
+
+    ProgressScope progress(e_);
+    progress(0);
+    const SampleCount block = std::min<SampleCount>(len, kBlockFrames);
+    std::vector<std::vector<float>> buf(static_cast<std::size_t>(nch),
+                                        std::vector<float>(static_cast<std::size_t>(block)));
+    std::vector<float*> ptrs(static_cast<std::size_t>(nch));
+    for (int c = 0; c < nch; ++c) ptrs[static_cast<std::size_t>(c)] = buf[static_cast<std::size_t>(c)].data();
+
+    if (const SampleCount p = std::min(kernel.PrimeFrames(), len); p > 0) {
+        std::vector<std::vector<float>> head(static_cast<std::size_t>(nch), std::vector<float>(static_cast<std::size_t>(p)));
+        std::vector<const float*> hp(static_cast<std::size_t>(nch));
+        for (int c = 0; c < nch; ++c) {
+            next.channels[static_cast<std::size_t>(c)].Read(a, p, head[static_cast<std::size_t>(c)].data());
+            hp[static_cast<std::size_t>(c)] = head[static_cast<std::size_t>(c)].data();
+        }
+        kernel.Prime(hp.data(), p);
+    }
+
+    std::vector<SequenceBuilder> out(static_cast<std::size_t>(nch));
+    for (SampleCount off = 0; off < len;) {
+        const SampleCount n = std::min(block, len - off);
+        for (int c = 0; c < nch; ++c) next.channels[static_cast<std::size_t>(c)].Read(a + off, n, ptrs[static_cast<std::size_t>(c)]);
+        kernel.Process(ptrs.data(), n);
+        for (int c = 0; c < nch; ++c) {
+            if (!info.enabled[static_cast<std::size_t>(c)]) continue;
+            float* p = ptrs[static_cast<std::size_t>(c)];
+            for (SampleCount i = 0; i < n; ++i) p[i] = std::clamp(p[i], -1.0f, 1.0f);
+            out[static_cast<std::size_t>(c)].Append(p, n);
+        }
+        off += n;
+        progress(int(off * 100 / len));
+    }
+    for (int c = 0; c < nch; ++c)
+        if (info.enabled[static_cast<std::size_t>(c)])
+            next.channels[static_cast<std::size_t>(c)] =
+                next.channels[static_cast<std::size_t>(c)].Replace(a, len, out[static_cast<std::size_t>(c)].Finish());
+    e_.Commit(std::move(next));
+}
+
+// Streams the selection of the enabled channels through a length-changing
+// stretcher; the result replaces the selection under the channel-scope rule
+// (disabled channels are padded with silence where the result is longer).
+void IAudioEditor2Transform::RunStretcher(fx::Stretcher& stretcher) {
+    auto& d = *e_.d_;
+    e_.RequireOpen();
+    SampleCount a = 0, b = d.cur.Length();
+    const bool hadSel = d.cur.Selection(a, b);
+    const SampleCount len = b - a;
+    if (len <= 0 || d.EnabledCount() == 0) return;
+    TAudioEditor2::State next = d.cur;
+    std::vector<int> which;
+    for (int c = 0; c < next.ChannelCount(); ++c)
+        if (d.Enabled(c)) which.push_back(c);
+    const int nch = int(which.size());
+    stretcher.Start(next.rate, nch, len);
+
+    ProgressScope progress(e_);
+    progress(0);
+    std::vector<SequenceBuilder> out(static_cast<std::size_t>(nch));
+    std::vector<float> clipped;
+    const fx::Stretcher::Sink sink = [&](const float* const* ch, SampleCount frames) {
+        clipped.resize(static_cast<std::size_t>(frames));
+        for (int c = 0; c < nch; ++c) {
+            for (SampleCount i = 0; i < frames; ++i) clipped[static_cast<std::size_t>(i)] = std::clamp(ch[c][i], -1.0f, 1.0f);
+            out[static_cast<std::size_t>(c)].Append(clipped.data(), frames);
+        }
+    };
+    const SampleCount block = std::min<SampleCount>(len, kBlockFrames);
+    std::vector<std::vector<float>> buf(static_cast<std::size_t>(nch), std::vector<float>(static_cast<std::size_t>(block)));
+    std::vector<const float*> ptrs(static_cast<std::size_t>(nch));
+    for (SampleCount off = 0; off < len;) {
+        const SampleCount n = std::min(block, len - off);
+        for (int i = 0; i < nch; ++i) {
+            next.channels[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])].Read(a + off, n, buf[static_cast<std::size_t>(i)].data());
+            ptrs[static_cast<std::size_t>(i)] = buf[static_cast<std::size_t>(i)].data();
+        }
+        off += n;
+        stretcher.Feed(ptrs.data(), n, off >= len, sink);
+        progress(int(off * 100 / len));
+    }
+    std::vector<Sequence> ins(static_cast<std::size_t>(next.ChannelCount()));
+    SampleCount outLen = -1;
+    for (int i = 0; i < nch; ++i) {
+        ins[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)].Finish();
+        const SampleCount l = ins[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])].Length();
+        if (outLen >= 0 && l != outLen) throw EngineError("The effect gave channels of unequal length.");
+        outLen = l;
+    }
+    const SampleCount n = d.ReplaceRange(next, a, len, ins, outLen);
+    if (hadSel) {
+        next.selStart = next.cursor = a;
+        next.selEnd = a + n;
+    }
+    next.ClampPositions();
+    e_.Commit(std::move(next));
+}
+
+void IAudioEditor2Transform::Amplify(float gainPercent) { RunKernel(*fx::MakeAmplify(gainPercent)); }
+
+void IAudioEditor2Transform::Normalize(float peakPercent, int /*mode*/) {
+    auto& d = *e_.d_;
+    e_.RequireOpen();
+    SampleCount a = 0, b = d.cur.Length();
+    d.cur.Selection(a, b);
+    // The peak comes from the block summaries: no pass over the samples.
+    double peak = 0;
+    for (int c = 0; c < d.cur.ChannelCount(); ++c) {
+        if (!d.Enabled(c)) continue;
+        const MinMax m = d.cur.channels[static_cast<std::size_t>(c)].Peak(a, b - a);
+        peak = std::max({peak, std::fabs(double(m.min)), std::fabs(double(m.max))});
+    }
+    RunKernel(*fx::MakeGain(fx::NormalizeFactor(peakPercent, peak)));
+}
+
+void IAudioEditor2Transform::Compressor(float t, float r, float ms) { RunKernel(*fx::MakeCompressor(t, r, ms)); }
+void IAudioEditor2Transform::HighPassFilter(float f, float s) { RunKernel(*fx::MakeHighPass(f, s)); }
+void IAudioEditor2Transform::Equalizer(const std::vector<float>& g, const std::vector<float>& f) {
+    RunKernel(*fx::MakeEqualizer(g, f));
+}
+void IAudioEditor2Transform::Echo(float d, float m, float f) { RunKernel(*fx::MakeEcho(d, m, f)); }
+void IAudioEditor2Transform::Reverb(float d, float m, float f, float g, float freq, int taps) {
+    RunKernel(*fx::MakeReverb(d, m, f, g, freq, taps));
+}
+void IAudioEditor2Transform::Fade(float a, float b) { RunKernel(*fx::MakeFade(a, b)); }
+void IAudioEditor2Transform::Envelope(const std::vector<float>& k) { RunKernel(*fx::MakeEnvelope(k)); }
+void IAudioEditor2Transform::MixStereo(float ll, float lr, float rl, float rr) {
+    RunKernel(*fx::MakeMixStereo(ll, lr, rl, rr));
+}
+void IAudioEditor2Transform::NoiseReduction(float t, float r, float ms) {
+    RunKernel(*fx::MakeNoiseReduction(t, r, ms));
+}
+void IAudioEditor2Transform::SpeedChange(float p) { RunStretcher(*fx::MakeSpeedChange(p)); }
+void IAudioEditor2Transform::PitchChange(float p) { RunStretcher(*fx::MakePitchChange(p)); }
+void IAudioEditor2Transform::Phaser(float d, float m, float f) { RunKernel(*fx::MakePhaser(d, m, f)); }
+void IAudioEditor2Transform::Flanger(float r, float dp, float g, float sd, float sr, float ph) {
+    RunKernel(*fx::MakeFlanger(r, dp, g, sd, sr, ph));
+}
+void IAudioEditor2Transform::Chorus(float r, float dp, float g, float sd, float sr, float ph) {
+    RunKernel(*fx::MakeChorus(r, dp, g, sd, sr, ph));
+}
+void IAudioEditor2Transform::Vibrato(float dp, float f, float ph) { RunKernel(*fx::MakeVibrato(dp, f, ph)); }
+void IAudioEditor2Transform::NotchFilter(float f, float s) { RunKernel(*fx::MakeNotch(f, s)); }
+void IAudioEditor2Transform::BandPassFilter(float f, float s) { RunKernel(*fx::MakeBandPass(f, s)); }
+void IAudioEditor2Transform::LowPassFilter(float f, float s) { RunKernel(*fx::MakeLowPass(f, s)); }
+void IAudioEditor2Transform::LowShelfFilter(float f, float g, float s) { RunKernel(*fx::MakeLowShelf(f, g, s)); }
+void IAudioEditor2Transform::HighShelfFilter(float f, float g, float s) { RunKernel(*fx::MakeHighShelf(f, g, s)); }
+void IAudioEditor2Transform::PeakEQFilter(float g, float f, float s) { RunKernel(*fx::MakePeakEQ(g, f, s)); }
+void IAudioEditor2Transform::Invert() { RunKernel(*fx::MakeInvert()); }
+
+// Reads the selection's blocks from the end and writes each one backwards.
+void IAudioEditor2Transform::Reverse() {
+    auto& d = *e_.d_;
+    e_.RequireOpen();
+    SampleCount a = 0, b = d.cur.Length();
+    d.cur.Selection(a, b);
+    const SampleCount len = b - a;
+    const int nch = d.cur.ChannelCount();
+    if (len <= 0 || d.EnabledCount() == 0) return;
+    TAudioEditor2::State next = d.cur;
+    ProgressScope progress(e_);
+    progress(0);
+    const SampleCount block = std::min<SampleCount>(len, kBlockFrames);
+    std::vector<float> buf(static_cast<std::size_t>(block));
+    std::vector<SequenceBuilder> out(static_cast<std::size_t>(nch));
+    for (SampleCount done = 0; done < len;) {
+        const SampleCount n = std::min(block, len - done);
+        const SampleCount from = a + len - done - n;
+        for (int c = 0; c < nch; ++c) {
+            if (!d.Enabled(c)) continue;
+            next.channels[static_cast<std::size_t>(c)].Read(from, n, buf.data());
+            std::reverse(buf.begin(), buf.begin() + n);
+            out[static_cast<std::size_t>(c)].Append(buf.data(), n);
+        }
+        done += n;
+        progress(int(done * 100 / len));
+    }
+    for (int c = 0; c < nch; ++c)
+        if (d.Enabled(c))
+            next.channels[static_cast<std::size_t>(c)] =
+                next.channels[static_cast<std::size_t>(c)].Replace(a, len, out[static_cast<std::size_t>(c)].Finish());
     e_.Commit(std::move(next));
 }
 

@@ -35,6 +35,7 @@
 #include "../EngineTypes.h"
 #include "../codec/OutputFormat.h"
 #include "../codec/Tags.h"
+#include "../effects/Kernel.h"
 
 namespace sw {
 
@@ -116,12 +117,48 @@ private:
     TAudioEditor2& e_;
 };
 
-// Effects and generators acting on the selection of the enabled channels.
+// Effects and generators acting on the selection of the enabled channels
+// (the whole document without a selection). Each effect is one undo step,
+// streamed block by block (memory does not grow with the selection), with
+// OnBlockOperation per block and OnEndOperation at the end. Arguments are
+// clamped to their dialog ranges; a speed or pitch <= 0 throws EngineError.
+// A failure leaves the document and its undo history as they were. Results
+// are clipped to [-1, 1].
 class IAudioEditor2Transform {
 public:
     explicit IAudioEditor2Transform(TAudioEditor2& e) : e_(e) {}
     void InsertSilence(double ms);   // at the cursor; the cursor stays at the insertion point
     void SilenceSelection();         // nothing without a selection
+
+    void Amplify(float gainPercent);
+    void Normalize(float peakPercent, int mode);   // mode: -1 (all enabled channels, one gain)
+    void Compressor(float thresholdDb, float ratePercent, float rmsMs);
+    void HighPassFilter(float frequencyHz, float steepness);
+    void Equalizer(const std::vector<float>& gains, const std::vector<float>& frequencies);
+    void Echo(float delayMs, float mixPercent, float feedbackPercent);
+    void Reverb(float delayMs, float mixPercent, float feedbackPercent, float reverbGainPercent,
+                float reverbFrequencyHz, int taps);
+    void Fade(float initialPercent, float finalPercent);
+    void Envelope(const std::vector<float>& factors);
+    void MixStereo(float ll, float lr, float rl, float rr);
+    void NoiseReduction(float thresholdDb, float ratePercent, float rmsMs);
+    void SpeedChange(float speedPercent);
+    void PitchChange(float pitchPercent);
+    void Phaser(float delayMs, float mixPercent, float feedbackPercent);
+    void Flanger(float delayRatePercent, float depthPercent, float gainPercent, float sweepDepthPercent,
+                 float sweepRatePercent, float sweepPhaseDeg);
+    void Chorus(float delayRatePercent, float depthPercent, float gainPercent, float sweepDepthPercent,
+                float sweepRatePercent, float sweepPhaseDeg);
+    void Vibrato(float sweepDepthPercent, float sweepFrequencyHz, float sweepPhaseDeg);
+    void NotchFilter(float frequencyHz, float steepness);
+    void BandPassFilter(float frequencyHz, float steepness);
+    void LowPassFilter(float frequencyHz, float steepness);
+    void LowShelfFilter(float frequencyHz, float gainDb, float steepness);
+    void HighShelfFilter(float frequencyHz, float gainDb, float steepness);
+    void PeakEQFilter(float gainDb, float frequencyHz, float steepness);
+    void Reverse();
+    void Invert();
+
     // Runs `process` over the selection (the whole document without one) of
     // every enabled channel, block by block, as one undo step. `process` gets
     // the channel index and a planar slice of the selection; it may change
@@ -134,6 +171,8 @@ public:
     using WholeProcess = std::function<PlanarBuffer(const PlanarBuffer& selection)>;
     void ApplyWhole(const WholeProcess& fn);
 private:
+    void RunKernel(fx::Kernel& kernel);
+    void RunStretcher(fx::Stretcher& stretcher);
     TAudioEditor2& e_;
 };
 
