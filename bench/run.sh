@@ -28,6 +28,11 @@ fi
 "$bench" save "$dir/hour.wav"
 "$bench" edits
 "$bench" memory "$dir/twohours48k.wav"
+fx_bench="${BUILD_DIR:-$here/build}/bin/sw_fx_bench"
+"$fx_bench" apply "$dir/hour.wav"
+[ -f "$dir/ten.wav" ] || sox "$dir/tenmin.wav" "$dir/ten.wav" trim 0 10
+"$fx_bench" preview "$dir/ten.wav"
+"$fx_bench" memory "$dir/twohours48k.wav"
 view_bench="${BUILD_DIR:-$here/build}/bin/sw_view_bench"
 "$view_bench" redraw "$dir/twohours48k.wav" "$dir/minute48k.wav"
 "$view_bench" spectral "$dir/tenmin.wav"
