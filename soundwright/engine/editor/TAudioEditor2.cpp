@@ -7,6 +7,7 @@
 #include "../codec/Encoder.h"
 #include "../effects/Effects.h"
 #include "../playback/PlaybackEngine.h"
+#include "../storage/BackgroundBuilders.h"
 #include "../storage/Sequence.h"
 #include "ClipWriter.h"
 
@@ -425,24 +426,36 @@ void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
         kernel.Prime(hp.data(), p);
     }
 
-    std::vector<SequenceBuilder> out(static_cast<std::size_t>(nch));
+    // Processed blocks of the enabled channels are stored by a worker
+    // while the next block is read and processed.
+    std::vector<int> which;
+    for (int c = 0; c < nch; ++c)
+        if (info.enabled[static_cast<std::size_t>(c)]) which.push_back(c);
+    BackgroundBuilders out(int(which.size()));
+    std::vector<std::vector<float>> handover(which.size());
     for (SampleCount off = 0; off < len;) {
         const SampleCount n = std::min(block, len - off);
         for (int c = 0; c < nch; ++c) next.channels[static_cast<std::size_t>(c)].Read(a + off, n, ptrs[static_cast<std::size_t>(c)]);
         kernel.Process(ptrs.data(), n);
-        for (int c = 0; c < nch; ++c) {
-            if (!info.enabled[static_cast<std::size_t>(c)]) continue;
-            float* p = ptrs[static_cast<std::size_t>(c)];
-            for (SampleCount i = 0; i < n; ++i) p[i] = std::clamp(p[i], -1.0f, 1.0f);
-            out[static_cast<std::size_t>(c)].Append(p, n);
+        for (std::size_t i = 0; i < which.size(); ++i) {
+            auto& b = buf[static_cast<std::size_t>(which[i])];
+            for (SampleCount j = 0; j < n; ++j) b[static_cast<std::size_t>(j)] = std::clamp(b[static_cast<std::size_t>(j)], -1.0f, 1.0f);
+            handover[i].swap(b);
+        }
+        out.Append(handover, n);
+        for (std::size_t i = 0; i < which.size(); ++i) {
+            auto& b = buf[static_cast<std::size_t>(which[i])];
+            b.swap(handover[i]);
+            b.resize(static_cast<std::size_t>(block));
+            ptrs[static_cast<std::size_t>(which[i])] = b.data();
         }
         off += n;
         progress(int(off * 100 / len));
     }
-    for (int c = 0; c < nch; ++c)
-        if (info.enabled[static_cast<std::size_t>(c)])
-            next.channels[static_cast<std::size_t>(c)] =
-                next.channels[static_cast<std::size_t>(c)].Replace(a, len, out[static_cast<std::size_t>(c)].Finish());
+    std::vector<Sequence> result = out.Finish();
+    for (std::size_t i = 0; i < which.size(); ++i)
+        next.channels[static_cast<std::size_t>(which[i])] =
+            next.channels[static_cast<std::size_t>(which[i])].Replace(a, len, result[i]);
     e_.Commit(std::move(next));
 }
 
@@ -569,24 +582,27 @@ void IAudioEditor2Transform::Reverse() {
     ProgressScope progress(e_);
     progress(0);
     const SampleCount block = std::min<SampleCount>(len, kBlockFrames);
-    std::vector<float> buf(static_cast<std::size_t>(block));
-    std::vector<SequenceBuilder> out(static_cast<std::size_t>(nch));
+    std::vector<int> which;
+    for (int c = 0; c < nch; ++c)
+        if (d.Enabled(c)) which.push_back(c);
+    BackgroundBuilders out(int(which.size()));
+    std::vector<std::vector<float>> buf(which.size(), std::vector<float>(static_cast<std::size_t>(block)));
     for (SampleCount done = 0; done < len;) {
         const SampleCount n = std::min(block, len - done);
         const SampleCount from = a + len - done - n;
-        for (int c = 0; c < nch; ++c) {
-            if (!d.Enabled(c)) continue;
-            next.channels[static_cast<std::size_t>(c)].Read(from, n, buf.data());
-            std::reverse(buf.begin(), buf.begin() + n);
-            out[static_cast<std::size_t>(c)].Append(buf.data(), n);
+        for (std::size_t i = 0; i < which.size(); ++i) {
+            buf[i].resize(static_cast<std::size_t>(block));
+            next.channels[static_cast<std::size_t>(which[i])].Read(from, n, buf[i].data());
+            std::reverse(buf[i].begin(), buf[i].begin() + n);
         }
+        out.Append(buf, n);
         done += n;
         progress(int(done * 100 / len));
     }
-    for (int c = 0; c < nch; ++c)
-        if (d.Enabled(c))
-            next.channels[static_cast<std::size_t>(c)] =
-                next.channels[static_cast<std::size_t>(c)].Replace(a, len, out[static_cast<std::size_t>(c)].Finish());
+    std::vector<Sequence> result = out.Finish();
+    for (std::size_t i = 0; i < which.size(); ++i)
+        next.channels[static_cast<std::size_t>(which[i])] =
+            next.channels[static_cast<std::size_t>(which[i])].Replace(a, len, result[i]);
     e_.Commit(std::move(next));
 }
 

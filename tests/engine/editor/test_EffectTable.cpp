@@ -148,12 +148,15 @@ protected:
     // A fresh document with the material, the selection set and every
     // channel enabled unless told otherwise.
     void Fresh(bool rightEnabled = true) {
+        // The channel scope outlives documents: loading needs both.
+        EnableRight(true);
         Load(ed, original, kRate);
-        for (int c = 1; c <= 2; ++c) {
-            ed.Channel().SelectChannel(c);
-            ed.Channel().SetChannelEnabled(c == 1 || rightEnabled);
-        }
+        EnableRight(rightEnabled);
         Select(ed, kSelA, kSelB);
+    }
+    void EnableRight(bool on) {
+        ed.Channel().SelectChannel(2);
+        ed.Channel().SetChannelEnabled(on);
     }
     // The document's audio against the original with the selection of
     // every enabled channel replaced by `result`.
@@ -293,6 +296,7 @@ TEST_F(EffectTable, OutOfRangeArgumentsAreClampedOrRefused) {
     };
     for (const Wild& w : clamped) {
         SCOPED_TRACE(w.name);
+        EnableRight(true);
         Load(ed, original, 8000);
         Select(ed, 1000, 60000);
         ASSERT_NO_THROW(w.op(ed.Transform()));
