@@ -26,6 +26,10 @@ bool IsOffered(MessageButtons buttons, MessageAnswer answer) {
     return false;
 }
 
+void MessageService::Beep() {
+    QApplication::beep();
+}
+
 MessageAnswer QtMessageService::Show(const Message& m, QWidget* parent) {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (m.kind) {
@@ -107,6 +111,10 @@ MessageAnswer AskYesNoCancel(const QString& text, QWidget* parent) {
 
 bool AskOkCancel(const QString& text, QWidget* parent) {
     return Ask(MessageKind::Question, MessageButtons::OkCancel, text, parent) == MessageAnswer::Ok;
+}
+
+void Beep() {
+    Messages().Beep();
 }
 
 }  // namespace sw

@@ -28,6 +28,8 @@ public:
     // and returns the button the user chose. Closing the box without a
     // choice gives CancelMostAnswer(buttons).
     virtual MessageAnswer Show(const Message& message, QWidget* parent) = 0;
+    // The default system beep of a refused key (QApplication::beep()).
+    virtual void Beep();
 };
 
 // The answer that does the least: Cancel, else No, else Ok.
@@ -71,5 +73,7 @@ bool AskYesNo(const QString& text, QWidget* parent = nullptr);
 MessageAnswer AskYesNoCancel(const QString& text, QWidget* parent = nullptr);
 // Question icon; true on OK.
 bool AskOkCancel(const QString& text, QWidget* parent = nullptr);
+// The system beep through the service in use.
+void Beep();
 
 }  // namespace sw

@@ -64,6 +64,7 @@ void ScriptedMessageService::clear() {
     script_.clear();
     messages_.clear();
     failures_.clear();
+    beeps_ = 0;
 }
 
 }  // namespace sw

@@ -31,6 +31,9 @@ public:
     }
 
     MessageAnswer Show(const Message& message, QWidget* parent) override;
+    // Counts the beep instead of sounding it.
+    void Beep() override { ++beeps_; }
+    int Beeps() const { return beeps_; }
 
     const QList<RecordedMessage>& messages() const { return messages_; }
     QStringList texts() const;
@@ -45,6 +48,7 @@ private:
     std::deque<MessageAnswer> script_;
     QList<RecordedMessage> messages_;
     QStringList failures_;
+    int beeps_ = 0;
 };
 
 QString ToString(MessageKind kind);

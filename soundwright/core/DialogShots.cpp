@@ -7,8 +7,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWidget>
 
+#include "AddCommandForm.h"
 #include "ConvertSampleRateForm.h"
 #include "DialogConventions.h"
 #include "EditForms.h"
@@ -105,6 +107,10 @@ void RenderDialogs(QWidget& owner, const QString& outDir) {
         Shoot(form, o, outDir);
     }
     {
+        TAddCommandForm form(o);
+        Shoot(form, o, outDir);
+    }
+    {
         TFormProgress form;
         TProgressDisplay display(o, &form);
         display.ShowProgress(40);
@@ -131,6 +137,7 @@ void RenderDialogShots(QWidget& owner, const QString& outDir) {
     QDir().mkpath(outDir);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     owner.grab().save(QDir(outDir).filePath("main-window.png"));
+    if (auto* tree = owner.findChild<QTreeWidget*>("TreeViewEffects")) Save(*tree, outDir);
     RenderDialogs(owner, outDir);
 }
 

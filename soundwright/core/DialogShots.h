@@ -1,7 +1,8 @@
 #pragma once
 // Review pictures of the welcome window, the small document dialogs, the
-// progress window and the help window, each saved as
-// "<outDir>/dialog_<objectName>.png".
+// batch converter's command picker, the progress window and the help window,
+// each saved as "<outDir>/dialog_<objectName>.png"; with the main window also
+// its Effects tree (dialog_TreeViewEffects.png).
 #include <QString>
 
 class QWidget;

@@ -34,6 +34,8 @@
 #include "Document.h"
 #include "EditCommands.h"
 #include "EditForms.h"
+#include "EffectCommands.h"
+#include "EffectTree.h"
 #include "Favorites.h"
 #include "FormProgress.h"
 #include "Help.h"
@@ -137,23 +139,6 @@ const QList<RibbonPageDef>& RibbonDefs() {
     return defs;
 }
 
-// The effect tree of the command list: category -> effect commands.
-const QList<QPair<const char*, QList<const char*>>>& EffectTreeDefs() {
-    static const QList<QPair<const char*, QList<const char*>>> defs = {
-        {"Amplitude", {"ActionAmplify", "ActionNormalize", "ActionCompressor", "ActionEnvelope", "ActionFadeIn",
-                       "ActionFadeOut", "ActionFade"}},
-        {"Delay and Echo", {"ActionEcho", "ActionReverb", "ActionChorus", "ActionFlanger", "ActionPhaser",
-                            "ActionVibrato"}},
-        {"Filter and EQ", {"ActionEqualizer", "ActionHighPass", "ActionLowPass", "ActionBandPass",
-                           "ActionNotchFilter", "ActionLowShelf", "ActionHighShelf", "ActionPeakEQ"}},
-        {"Time and Pitch", {"ActionSpeedChange", "ActionPitchChange"}},
-        {"Special", {"ActionReverse", "ActionInvert", "ActionMixStereo"}},
-        {"Noise Reduction", {"ActionNoiseReduction", "ActionCassetteNoiseReduction",
-                             "ActionVoiceBreathNoiseReduction"}},
-    };
-    return defs;
-}
-
 QRect ScreenArea(const QWidget* w) {
     QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
@@ -177,6 +162,8 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     byName_ = ActionsByName(actions_);
     addActions(actions_);
     for (const char* n : kImplemented) implemented_.insert(QString::fromLatin1(n));
+    for (const TEffectCommands::Command& c : TEffectCommands::Commands())
+        if (c.ready) implemented_.insert(QString::fromLatin1(c.action));
     player_ = std::make_unique<sw::TAudioPlayer2>();
     player_->OnEndPlay = [this] { StopPreview(); };
     buildLayout();
@@ -203,6 +190,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     document_ = std::make_unique<TDocument>(*editor_, vars_, recent_, identity_, this);
     // No document; the clip flag cleared.
     commands_ = std::make_unique<TEditCommands>(*editor_, *document_, vars_, this);
+    effects_ = std::make_unique<TEffectCommands>(*editor_, *document_, vars_, this);
     applyWorkFolder();
 
     sw::IniFile ini(SettingsPath());
@@ -445,18 +433,11 @@ void TMainForm::buildCommandList() {
     effectTree_ = new QTreeWidget(effects);
     effectTree_->setObjectName("TreeViewEffects");
     effectTree_->setHeaderHidden(true);
-    for (const auto& [category, names] : EffectTreeDefs()) {
-        auto* top = new QTreeWidgetItem(effectTree_, QStringList{category});
-        for (const char* n : names) {
-            if (QAction* a = Action(n)) {
-                auto* item = new QTreeWidgetItem(top, QStringList{StripAmpersands(a->text())});
-                item->setData(0, Qt::UserRole, a->objectName());
-            }
-        }
-    }
-    effectTree_->expandAll();
-    connect(effectTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (QAction* a = Action(item->data(0, Qt::UserRole).toString()); a && a->isEnabled()) a->trigger();
+    FillEffectTree(*effectTree_);
+    connect(effectTree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        TreeViewEffectsDblClick(*effectTree_, document_->IsOpen(), editor_->PlayState(), [this](const QString& n) {
+            if (QAction* a = Action(n)) a->trigger();
+        });
     });
     ev->addWidget(effectTree_);
     commandList_->addTab(effects, "Effects");
@@ -827,6 +808,20 @@ void TMainForm::connectCommands() {
         SetCommandListOnTheLeft(false);
         sw::IniFile(SettingsPath()).WriteBool("System", "CommandBarOnTheLeft", false);
     });
+    TEffectCommands& fx = *effects_;
+    fx.hooks.stopTransport = [this] { StopTransport(); };
+    fx.hooks.play = [this] { PlayCommand(1); };
+    fx.hooks.selectAllIfEmpty = [&c] { c.SelectAllIfEmpty(); };
+    fx.hooks.trimEnd = [&c] { c.TrimEnd(); };
+    fx.hooks.startPreview = [this](const PreviewTransform& t) { return StartPreview(t); };
+    fx.hooks.stopPreview = [this] { StopPreview(); };
+    fx.hooks.previewActive = [this] { return PreviewActive(); };
+    fx.hooks.transformRunning = [this] { return TransformRunning(); };
+    fx.hooks.transformBlock = [this](int percent) { TransformBlock(percent); };
+    fx.hooks.endTransform = [this] { EndTransform(); };
+    fx.hooks.showHelp = [this](const QString& topic) { showHelp(topic); };
+    for (const TEffectCommands::Command& e : TEffectCommands::Commands())
+        on(e.action, [&fx, h = e.handler] { (fx.*h)(); });
     // These two only carry their own check marks.
     on("ActionTransportRibbon", [] {});
     on("ActionZoomRibbon", [] {});

@@ -33,6 +33,7 @@ class QTimer;
 class FavoriteListBox;
 class TDocument;
 class TEditCommands;
+class TEffectCommands;
 class TFavoriteCommands;
 class TFormProgress;
 class TProgressDisplay;
@@ -58,6 +59,8 @@ public:
     TDocument& Document() { return *document_; }
     // The selection, editing and positioning commands (and the clip flag).
     TEditCommands& Commands() { return *commands_; }
+    // The effect commands and the effect preview's transform.
+    TEffectCommands& Effects() { return *effects_; }
     TGlobalVars& Vars() { return vars_; }
     RecentFiles& Recent() { return recent_; }
     const ProductIdentity& Identity() const { return identity_; }
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<sw::TAudioEditor2> editor_;
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TEditCommands> commands_;
+    std::unique_ptr<TEffectCommands> effects_;
 
     QList<QAction*> actions_;
     QHash<QString, QAction*> byName_;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "DialogShots.h"
+#include "EffectDialogShots.h"
 #include "FormatDialogShots.h"
 #include "MainForm.h"
 #include "Splash.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
             if (!shotsDir.isEmpty()) {
                 RenderDialogShots(window, shotsDir);
                 RenderFormatDialogShots(shotsDir);
+                RenderEffectDialogShots(shotsDir, &window);
                 // The editor with a selection, as waveform and spectrum, dark and light.
                 if (window.Document().IsOpen()) {
                     auto& p = window.Editor().Position();
