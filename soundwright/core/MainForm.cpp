@@ -435,8 +435,10 @@ void TMainForm::buildCommandList() {
     effectTree_->setHeaderHidden(true);
     FillEffectTree(*effectTree_);
     connect(effectTree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        // The tree asks only for an open, idle document: its commands run
+        // without the enabling rules of menus and shortcuts.
         TreeViewEffectsDblClick(*effectTree_, document_->IsOpen(), editor_->PlayState(), [this](const QString& n) {
-            if (QAction* a = Action(n)) a->trigger();
+            if (Implemented(n) && handlers_.contains(n)) run(handlers_.value(n));
         });
     });
     ev->addWidget(effectTree_);
@@ -646,6 +648,7 @@ template <class F> void TMainForm::run(F&& body) {
 void TMainForm::on(const char* actionName, std::function<void()> handler) {
     QAction* a = Action(actionName);
     if (!a) return;
+    handlers_.insert(QString::fromLatin1(actionName), handler);
     connect(a, &QAction::triggered, this, [this, a, handler] {
         // A shortcut can reach a command whose state changed since the last
         // update: check again before running.

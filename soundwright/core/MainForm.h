@@ -201,6 +201,7 @@ private:
     QList<QAction*> actions_;
     QHash<QString, QAction*> byName_;
     QSet<QString> implemented_;
+    QHash<QString, std::function<void()>> handlers_;   // by action name
 
     TRibbon* ribbon_ = nullptr;
     QSplitter* splitter_ = nullptr;
