@@ -125,7 +125,7 @@ TDynamicRangeCompressorForm::TDynamicRangeCompressorForm(TGlobalVars& vars, TEff
 // ---- Echo -------------------------------------------------------------------------
 
 TEchoForm::TEchoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
-    : TEffectForm(vars, runtime, host, parent) {
+    : TDelayRowsForm(vars, runtime, host, parent) {
     Build("Echo", "EchoForm",
           DelayRows(&vars.DefEchoDelayTime, &vars.DefEchoMixDepth, &vars.DefEchoFeedbackGain, "LabelTDelayTimeMin"),
           {{"Echo", {200, 70, 40}},
@@ -170,7 +170,7 @@ TReverbForm::TReverbForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffe
 // ---- Chorus -----------------------------------------------------------------------
 
 TChorusForm::TChorusForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
-    : TEffectForm(vars, runtime, host, parent) {
+    : TSweepRowsForm(vars, runtime, host, parent) {
     Build("Chorus", "ChorusForm",
           ModulationRows(&vars.DefChorusDelayRate, &vars.DefChorusMixDepth, &vars.DefChorusFeedbackGain,
                          &vars.DefChorusSweepDepth, &vars.DefChorusSweepRate, &vars.DefChorusSweepPhase),
@@ -191,7 +191,7 @@ TChorusForm::TChorusForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffe
 // ---- Flanger ----------------------------------------------------------------------
 
 TFlangerForm::TFlangerForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
-    : TEffectForm(vars, runtime, host, parent) {
+    : TSweepRowsForm(vars, runtime, host, parent) {
     Build("Flanger", "FlangerForm",
           ModulationRows(&vars.DefFlangerDelayRate, &vars.DefFlangerMixDepth, &vars.DefFlangerFeedbackGain,
                          &vars.DefFlangerSweepDepth, &vars.DefFlangerSweepRate, &vars.DefFlangerSweepPhase),
@@ -218,7 +218,7 @@ TFlangerForm::TFlangerForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEf
 // ---- Phaser -----------------------------------------------------------------------
 
 TPhaserForm::TPhaserForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
-    : TEffectForm(vars, runtime, host, parent) {
+    : TDelayRowsForm(vars, runtime, host, parent) {
     Build("Phaser", "PhaserForm",
           DelayRows(&vars.DefPhaserDelayTime, &vars.DefPhaserMixDepth, &vars.DefPhaserFeedbackGain, nullptr),
           {{"Gymnastic Hall", {300, 30, 45}},

@@ -36,14 +36,21 @@ public:
     bool EditThresholdKeyPress(QKeyEvent* key) { return EditKeyPress(kThreshold, key); }
 };
 
-class TEchoForm : public TEffectForm {
+// The rows of the echo and the phaser: delay time, mix depth, feedback gain.
+class TDelayRowsForm : public TEffectForm {
     Q_OBJECT
 public:
     enum { kDelayTime, kMixDepth, kFeedbackGain };
-    TEchoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent = nullptr);
+    using TEffectForm::TEffectForm;
     SW_EFFECT_ROW_HANDLERS(DelayTime, kDelayTime)
     SW_EFFECT_ROW_HANDLERS(MixDepth, kMixDepth)
     SW_EFFECT_ROW_HANDLERS(FeedbackGain, kFeedbackGain)
+};
+
+class TEchoForm : public TDelayRowsForm {
+    Q_OBJECT
+public:
+    TEchoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent = nullptr);
 };
 
 class TReverbForm : public TEffectForm {
@@ -60,40 +67,35 @@ public:
 };
 
 // The chorus and the flanger have the same six rows.
-class TChorusForm : public TEffectForm {
+class TSweepRowsForm : public TEffectForm {
     Q_OBJECT
 public:
     enum { kDelayRate, kMixDepth, kFeedbackGain, kSweepDepth, kSweepRate, kSweepPhase };
+    using TEffectForm::TEffectForm;
+    SW_EFFECT_ROW_HANDLERS(DelayRate, kDelayRate)
+    SW_EFFECT_ROW_HANDLERS(MixDepth, kMixDepth)
+    SW_EFFECT_ROW_HANDLERS(FeedbackGain, kFeedbackGain)
+    SW_EFFECT_ROW_HANDLERS(SweepDepth, kSweepDepth)
+    SW_EFFECT_ROW_HANDLERS(SweepRate, kSweepRate)
+    SW_EFFECT_ROW_HANDLERS(SweepPhase, kSweepPhase)
+};
+
+class TChorusForm : public TSweepRowsForm {
+    Q_OBJECT
+public:
     TChorusForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent = nullptr);
-    SW_EFFECT_ROW_HANDLERS(DelayRate, kDelayRate)
-    SW_EFFECT_ROW_HANDLERS(MixDepth, kMixDepth)
-    SW_EFFECT_ROW_HANDLERS(FeedbackGain, kFeedbackGain)
-    SW_EFFECT_ROW_HANDLERS(SweepDepth, kSweepDepth)
-    SW_EFFECT_ROW_HANDLERS(SweepRate, kSweepRate)
-    SW_EFFECT_ROW_HANDLERS(SweepPhase, kSweepPhase)
 };
 
-class TFlangerForm : public TEffectForm {
+class TFlangerForm : public TSweepRowsForm {
     Q_OBJECT
 public:
-    enum { kDelayRate, kMixDepth, kFeedbackGain, kSweepDepth, kSweepRate, kSweepPhase };
     TFlangerForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent = nullptr);
-    SW_EFFECT_ROW_HANDLERS(DelayRate, kDelayRate)
-    SW_EFFECT_ROW_HANDLERS(MixDepth, kMixDepth)
-    SW_EFFECT_ROW_HANDLERS(FeedbackGain, kFeedbackGain)
-    SW_EFFECT_ROW_HANDLERS(SweepDepth, kSweepDepth)
-    SW_EFFECT_ROW_HANDLERS(SweepRate, kSweepRate)
-    SW_EFFECT_ROW_HANDLERS(SweepPhase, kSweepPhase)
 };
 
-class TPhaserForm : public TEffectForm {
+class TPhaserForm : public TDelayRowsForm {
     Q_OBJECT
 public:
-    enum { kDelayTime, kMixDepth, kFeedbackGain };
     TPhaserForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent = nullptr);
-    SW_EFFECT_ROW_HANDLERS(DelayTime, kDelayTime)
-    SW_EFFECT_ROW_HANDLERS(MixDepth, kMixDepth)
-    SW_EFFECT_ROW_HANDLERS(FeedbackGain, kFeedbackGain)
 };
 
 // The vibrato's values live in the run-time record, not in the settings.

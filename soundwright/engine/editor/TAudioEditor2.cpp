@@ -115,6 +115,32 @@ struct TAudioEditor2::Impl {
         return n;
     }
 
+    // What an effect works on: the selection (the whole document without
+    // one) of the enabled channels. False when that is empty.
+    struct EffectRange {
+        SampleCount a = 0, len = 0;
+        bool hadSelection = false;
+        std::vector<int> channels;   // the enabled ones, in order
+    };
+    bool EffectTarget(EffectRange& r) const {
+        SampleCount b = cur.Length();
+        r.a = 0;
+        r.hadSelection = cur.Selection(r.a, b);
+        r.len = b - r.a;
+        r.channels.clear();
+        for (int c = 0; c < cur.ChannelCount(); ++c)
+            if (Enabled(c)) r.channels.push_back(c);
+        return r.len > 0 && !r.channels.empty();
+    }
+    // Puts an effect's result (one sequence per enabled channel, the
+    // selection's length) in place of the selection.
+    static void ReplaceInPlace(State& s, const EffectRange& r, const std::vector<Sequence>& result) {
+        for (std::size_t i = 0; i < r.channels.size(); ++i) {
+            auto& ch = s.channels[static_cast<std::size_t>(r.channels[i])];
+            ch = ch.Replace(r.a, r.len, result[i]);
+        }
+    }
+
     // Replaces [pos, pos+del) by `ins` (one sequence per document channel,
     // equal lengths; only the enabled channels' entries are used) under the
     // channel-scope rule of the header. Returns the new length of the range.
@@ -395,11 +421,11 @@ void IAudioEditor2Transform::SilenceSelection() {
 void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
     auto& d = *e_.d_;
     e_.RequireOpen();
-    SampleCount a = 0, b = d.cur.Length();
-    d.cur.Selection(a, b);
-    const SampleCount len = b - a;
+    TAudioEditor2::Impl::EffectRange r;
+    if (!d.EffectTarget(r)) return;
+    const SampleCount a = r.a, len = r.len;
     const int nch = d.cur.ChannelCount();
-    if (len <= 0 || d.EnabledCount() == 0) return;
+    const std::vector<int>& which = r.channels;
     TAudioEditor2::State next = d.cur;
     fx::StreamInfo info;
     info.sampleRate = next.rate;
@@ -428,9 +454,6 @@ void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
 
     // Processed blocks of the enabled channels are stored by a worker
     // while the next block is read and processed.
-    std::vector<int> which;
-    for (int c = 0; c < nch; ++c)
-        if (info.enabled[static_cast<std::size_t>(c)]) which.push_back(c);
     BackgroundBuilders out(int(which.size()));
     std::vector<std::vector<float>> handover(which.size());
     for (SampleCount off = 0; off < len;) {
@@ -452,10 +475,7 @@ void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
         off += n;
         progress(int(off * 100 / len));
     }
-    std::vector<Sequence> result = out.Finish();
-    for (std::size_t i = 0; i < which.size(); ++i)
-        next.channels[static_cast<std::size_t>(which[i])] =
-            next.channels[static_cast<std::size_t>(which[i])].Replace(a, len, result[i]);
+    TAudioEditor2::Impl::ReplaceInPlace(next, r, out.Finish());
     e_.Commit(std::move(next));
 }
 
@@ -465,14 +485,12 @@ void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
 void IAudioEditor2Transform::RunStretcher(fx::Stretcher& stretcher) {
     auto& d = *e_.d_;
     e_.RequireOpen();
-    SampleCount a = 0, b = d.cur.Length();
-    const bool hadSel = d.cur.Selection(a, b);
-    const SampleCount len = b - a;
-    if (len <= 0 || d.EnabledCount() == 0) return;
+    TAudioEditor2::Impl::EffectRange r;
+    if (!d.EffectTarget(r)) return;
+    const SampleCount a = r.a, len = r.len;
+    const bool hadSel = r.hadSelection;
+    const std::vector<int>& which = r.channels;
     TAudioEditor2::State next = d.cur;
-    std::vector<int> which;
-    for (int c = 0; c < next.ChannelCount(); ++c)
-        if (d.Enabled(c)) which.push_back(c);
     const int nch = int(which.size());
     stretcher.Start(next.rate, nch, len);
 
@@ -573,18 +591,14 @@ void IAudioEditor2Transform::Invert() { RunKernel(*fx::MakeInvert()); }
 void IAudioEditor2Transform::Reverse() {
     auto& d = *e_.d_;
     e_.RequireOpen();
-    SampleCount a = 0, b = d.cur.Length();
-    d.cur.Selection(a, b);
-    const SampleCount len = b - a;
-    const int nch = d.cur.ChannelCount();
-    if (len <= 0 || d.EnabledCount() == 0) return;
+    TAudioEditor2::Impl::EffectRange r;
+    if (!d.EffectTarget(r)) return;
+    const SampleCount a = r.a, len = r.len;
+    const std::vector<int>& which = r.channels;
     TAudioEditor2::State next = d.cur;
     ProgressScope progress(e_);
     progress(0);
     const SampleCount block = std::min<SampleCount>(len, kBlockFrames);
-    std::vector<int> which;
-    for (int c = 0; c < nch; ++c)
-        if (d.Enabled(c)) which.push_back(c);
     BackgroundBuilders out(int(which.size()));
     std::vector<std::vector<float>> buf(which.size(), std::vector<float>(static_cast<std::size_t>(block)));
     for (SampleCount done = 0; done < len;) {
@@ -599,10 +613,7 @@ void IAudioEditor2Transform::Reverse() {
         done += n;
         progress(int(done * 100 / len));
     }
-    std::vector<Sequence> result = out.Finish();
-    for (std::size_t i = 0; i < which.size(); ++i)
-        next.channels[static_cast<std::size_t>(which[i])] =
-            next.channels[static_cast<std::size_t>(which[i])].Replace(a, len, result[i]);
+    TAudioEditor2::Impl::ReplaceInPlace(next, r, out.Finish());
     e_.Commit(std::move(next));
 }
 

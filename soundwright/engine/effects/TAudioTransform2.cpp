@@ -56,13 +56,12 @@ void TAudioTransform2::SetBlockProcessing(bool on) {
     if (!on) stream_.reset();
 }
 
-bool TAudioTransform2::Run(PlanarBuffer& buf, const std::string& key,
-                           const std::function<std::unique_ptr<fx::Kernel>()>& make) {
+// Checks the array, reports the end of a reported transform and turns a
+// failure into "no array" with its reason.
+bool TAudioTransform2::Guarded(PlanarBuffer& buf, const std::function<void(bool report)>& body) {
     error_.clear();
     if (!Valid(buf, error_)) return false;
-    const int nch = buf.channelCount();
-    const SampleCount total = buf.frames();
-    const bool report = total >= kReportFrames;
+    const bool report = buf.frames() >= kReportFrames;
     struct EndGuard {
         TAudioTransform2& t;
         bool on;
@@ -71,6 +70,22 @@ bool TAudioTransform2::Run(PlanarBuffer& buf, const std::string& key,
         }
     } end{*this, report};
     try {
+        body(report);
+        return true;
+    } catch (const std::exception& e) {
+        // A failure inside a kernel may leave the array half done; the
+        // caller gets no array, and a block stream starts afresh.
+        error_ = e.what();
+        stream_.reset();
+        return false;
+    }
+}
+
+bool TAudioTransform2::Run(PlanarBuffer& buf, const std::string& key,
+                           const std::function<std::unique_ptr<fx::Kernel>()>& make) {
+    return Guarded(buf, [&](bool report) {
+        const int nch = buf.channelCount();
+        const SampleCount total = buf.frames();
         const bool continues = blockProcessing_ && stream_ && stream_->kernel && stream_->key == key &&
                                stream_->channels == nch;
         if (!continues) {
@@ -106,31 +121,14 @@ bool TAudioTransform2::Run(PlanarBuffer& buf, const std::string& key,
             if (report && OnTransformBlock) OnTransformBlock(int(off * 100 / total));
         }
         if (!blockProcessing_) stream_.reset();
-        return true;
-    } catch (const std::exception& e) {
-        // A failure inside Process may leave the array half done; the caller
-        // gets no array, and a block stream starts afresh.
-        error_ = e.what();
-        stream_.reset();
-        return false;
-    }
+    });
 }
 
 bool TAudioTransform2::Stretch(PlanarBuffer& buf, const std::string& key,
                                const std::function<std::unique_ptr<fx::Stretcher>()>& make) {
-    error_.clear();
-    if (!Valid(buf, error_)) return false;
-    const int nch = buf.channelCount();
-    const SampleCount total = buf.frames();
-    const bool report = total >= kReportFrames;
-    struct EndGuard {
-        TAudioTransform2& t;
-        bool on;
-        ~EndGuard() {
-            if (on && t.OnEndTransform) t.OnEndTransform();
-        }
-    } end{*this, report};
-    try {
+    return Guarded(buf, [&](bool report) {
+        const int nch = buf.channelCount();
+        const SampleCount total = buf.frames();
         const bool continues = blockProcessing_ && stream_ && stream_->stretcher && stream_->key == key &&
                                stream_->channels == nch;
         if (!continues) {
@@ -170,12 +168,7 @@ bool TAudioTransform2::Stretch(PlanarBuffer& buf, const std::string& key,
         } while (off < total);
         if (!blockProcessing_) stream_.reset();
         buf = std::move(out);
-        return true;
-    } catch (const std::exception& e) {
-        error_ = e.what();
-        stream_.reset();
-        return false;
-    }
+    });
 }
 
 bool TAudioTransform2::Amplify(PlanarBuffer& buf, float g) {

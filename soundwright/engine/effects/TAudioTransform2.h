@@ -68,6 +68,7 @@ public:
     std::function<void()> OnEndTransform;
 
 private:
+    bool Guarded(PlanarBuffer& buf, const std::function<void(bool report)>& body);
     // Runs the kernel made by `make` (kept while the same key continues a
     // block-processing stream).
     bool Run(PlanarBuffer& buf, const std::string& key, const std::function<std::unique_ptr<fx::Kernel>()>& make);
