@@ -58,6 +58,10 @@ void BenchApply(const std::string& wav, const std::string& work) {
         {"reverb", [](sw::IAudioEditor2Transform& t) { t.Reverb(30, 60, 60, 30, 11025, 8); }, "reverb 50 50 100"},
         {"compressor", [](sw::IAudioEditor2Transform& t) { t.Compressor(-10, 50, 100.0f); },
          "compand 0.1,0.1 -90,-90,-10,-10,0,-5"},
+        // The input's level lies below -10 dB, where the case above changes
+        // nothing: this one works on every sample.
+        {"compressor_active", [](sw::IAudioEditor2Transform& t) { t.Compressor(-25, 50, 100.0f); },
+         "compand 0.1,0.1 -90,-90,-25,-25,0,-12.5"},
     };
     for (const ApplyCase& c : cases) {
         const std::string peer = "sox '" + wav + "' -b 16 '" + out + "' " + c.soxEffect;
