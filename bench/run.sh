@@ -30,6 +30,7 @@ fi
 "$bench" memory "$dir/twohours48k.wav"
 fx_bench="${BUILD_DIR:-$here/build}/bin/sw_fx_bench"
 "$fx_bench" apply "$dir/hour.wav"
+"$fx_bench" speed "$dir/tenmin.wav"
 [ -f "$dir/ten.wav" ] || sox "$dir/tenmin.wav" "$dir/ten.wav" trim 0 10
 "$fx_bench" preview "$dir/ten.wav"
 "$fx_bench" memory "$dir/twohours48k.wav"

@@ -1,6 +1,8 @@
 // Effect benchmarks against sox doing the same work.
-//   sw_fx_bench apply HOUR.wav     echo, reverb and compressor over a whole
-//                                  60-minute document vs sox file to file
+//   sw_fx_bench apply HOUR.wav     echo, reverb, compressor, equalizer, reverse
+//                                  and fade in over a whole 60-minute document
+//                                  vs sox file to file
+//   sw_fx_bench speed TENMIN.wav   speed 70 % vs sox tempo 0.7
 //   sw_fx_bench preview TEN.wav    preview start of a reverb on 10 s vs sox
 //                                  computing the same reverb to nowhere
 //   sw_fx_bench memory LONG.wav    peak resident memory growth while echo and
@@ -44,25 +46,35 @@ struct ApplyCase {
     const char* name;
     std::function<void(sw::IAudioEditor2Transform&)> ours;
     std::string soxEffect;
+    double target = 1.0;
 };
 
-void BenchApply(const std::string& wav, const std::string& work) {
-    sw::TAudioEditor2 ed;
-    ed.OpenFile(wav);
-    SelectAll(ed);
+// "Classic V": band values / 100 are the gains handed over, value / 10 the dB.
+const std::vector<int> kClassicV = {0, 20, -30, -55, -90, -80, -60, -50, -20, 10, 10, 0};
+const std::vector<float> kBandCentres = {31.25f, 62.5f, 125, 250, 500, 1000, 2000, 4000, 6000, 9000, 12000, 16000};
+
+std::vector<float> ClassicVGains() {
+    std::vector<float> g;
+    for (int v : kClassicV) g.push_back(float(v) / 100.0f);
+    return g;
+}
+
+std::string SoxClassicV() {
+    std::string e;
+    char part[80];
+    for (std::size_t i = 0; i < kClassicV.size(); ++i) {
+        std::snprintf(part, sizeof part, "%sequalizer %g 1o %g", i ? " " : "", double(kBandCentres[i]),
+                      kClassicV[i] / 10.0);
+        e += part;
+    }
+    return e;
+}
+
+void RunCases(sw::TAudioEditor2& ed, const std::string& wav, const std::string& work,
+              const std::vector<ApplyCase>& cases) {
     const std::string out = work + "/sox-out.wav";
     // The input is read once before timing, so both start from a warm cache.
     bench::RunPeer("cat '" + wav + "' > /dev/null");
-    const std::vector<ApplyCase> cases = {
-        {"echo", [](sw::IAudioEditor2Transform& t) { t.Echo(200, 70, 40); }, "echos 1 1 200 0.7"},
-        {"reverb", [](sw::IAudioEditor2Transform& t) { t.Reverb(30, 60, 60, 30, 11025, 8); }, "reverb 50 50 100"},
-        {"compressor", [](sw::IAudioEditor2Transform& t) { t.Compressor(-10, 50, 100.0f); },
-         "compand 0.1,0.1 -90,-90,-10,-10,0,-5"},
-        // The input's level lies below -10 dB, where the case above changes
-        // nothing: this one works on every sample.
-        {"compressor_active", [](sw::IAudioEditor2Transform& t) { t.Compressor(-25, 50, 100.0f); },
-         "compand 0.1,0.1 -90,-90,-25,-25,0,-12.5"},
-    };
     for (const ApplyCase& c : cases) {
         const std::string peer = "sox '" + wav + "' -b 16 '" + out + "' " + c.soxEffect;
         std::vector<double> mine, theirs;
@@ -74,10 +86,41 @@ void BenchApply(const std::string& wav, const std::string& work) {
             fs::remove(out);
         }
         const double a = bench::Median(mine), b = bench::Median(theirs);
-        std::printf("BENCH effect_%s ratio=%.3f target=1.00 ours=%.2fs sox=%.2fs\n", c.name, a / b, a, b);
+        std::printf("BENCH effect_%s ratio=%.3f target=%.2f ours=%.2fs sox=%.2fs\n", c.name, a / b, c.target, a, b);
         std::printf("      peer: %s\n", peer.c_str());
         std::fflush(stdout);
     }
+}
+
+void BenchApply(const std::string& wav, const std::string& work) {
+    sw::TAudioEditor2 ed;
+    ed.OpenFile(wav);
+    SelectAll(ed);
+    const std::vector<ApplyCase> cases = {
+        {"echo", [](sw::IAudioEditor2Transform& t) { t.Echo(200, 70, 40); }, "echos 1 1 200 0.7"},
+        {"reverb", [](sw::IAudioEditor2Transform& t) { t.Reverb(30, 60, 60, 30, 11025, 8); }, "reverb 50 50 100"},
+        {"compressor", [](sw::IAudioEditor2Transform& t) { t.Compressor(-10, 50, 100.0f); },
+         "compand 0.1,0.1 -90,-90,-10,-10,0,-5"},
+        // The input's level lies below -10 dB, where the case above changes
+        // nothing: this one works on every sample.
+        {"compressor_active", [](sw::IAudioEditor2Transform& t) { t.Compressor(-25, 50, 100.0f); },
+         "compand 0.1,0.1 -90,-90,-25,-25,0,-12.5"},
+        {"equalizer", [](sw::IAudioEditor2Transform& t) { t.Equalizer(ClassicVGains(), kBandCentres); },
+         SoxClassicV()},
+        {"reverse", [](sw::IAudioEditor2Transform& t) { t.Reverse(); }, "reverse"},
+        {"fade_in", [](sw::IAudioEditor2Transform& t) { t.Fade(0, 100); }, "fade t 3600"},
+    };
+    RunCases(ed, wav, work, cases);
+}
+
+// Speed 70 % of a shorter document: the library does more per sample than
+// sox's time-domain splicing.
+void BenchSpeed(const std::string& wav, const std::string& work) {
+    sw::TAudioEditor2 ed;
+    ed.OpenFile(wav);
+    SelectAll(ed);
+    RunCases(ed, wav, work,
+             {{"speed_70", [](sw::IAudioEditor2Transform& t) { t.SpeedChange(70); }, "tempo 0.7", 3.0}});
 }
 
 void BenchPreview(const std::string& wav) {
@@ -155,7 +198,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (const char* r = std::getenv("SW_BENCH_RUNS")) g_runs = std::max(1, std::atoi(r));
     if (argc != 3) {
-        std::fprintf(stderr, "usage: sw_fx_bench apply HOUR.wav | preview TEN.wav | memory LONG.wav\n");
+        std::fprintf(stderr, "usage: sw_fx_bench apply HOUR.wav | speed TENMIN.wav | preview TEN.wav | memory LONG.wav\n");
         return 2;
     }
     const std::string mode = argv[1], file = argv[2];
@@ -167,6 +210,7 @@ int main(int argc, char** argv) {
     try {
         if (mode == "apply") BenchApply(file, work);
         else if (mode == "preview") BenchPreview(file);
+        else if (mode == "speed") BenchSpeed(file, work);
         else if (mode == "memory") BenchMemory(file);
         else { std::fprintf(stderr, "unknown case\n"); rc = 2; }
     } catch (const std::exception& e) {
