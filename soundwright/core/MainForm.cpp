@@ -163,7 +163,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     addActions(actions_);
     for (const char* n : kImplemented) implemented_.insert(QString::fromLatin1(n));
     for (const TEffectCommands::Command& c : TEffectCommands::Commands())
-        if (c.ready) implemented_.insert(QString::fromLatin1(c.action));
+        implemented_.insert(QString::fromLatin1(c.action));
     player_ = std::make_unique<sw::TAudioPlayer2>();
     player_->OnEndPlay = [this] { StopPreview(); };
     buildLayout();

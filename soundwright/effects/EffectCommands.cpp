@@ -33,36 +33,36 @@ const std::vector<float>& EqualizerFrequencies() {
 const QList<TEffectCommands::Command>& TEffectCommands::Commands() {
     using C = TEffectCommands;
     static const QList<Command> commands = {
-        {"ActionAmplify", &C::ActionAmplifyExecute, true},
-        {"ActionNormalize", &C::ActionNormalizeExecute, true},
-        {"ActionCompressor", &C::ActionCompressorExecute, true},
-        {"ActionEcho", &C::ActionEchoExecute, true},
-        {"ActionReverb", &C::ActionReverbExecute, true},
-        {"ActionChorus", &C::ActionChorusExecute, true},
-        {"ActionFlanger", &C::ActionFlangerExecute, true},
-        {"ActionPhaser", &C::ActionPhaserExecute, true},
-        {"ActionVibrato", &C::ActionVibratoExecute, true},
-        // Their dialogs come later; until then the commands stay disabled.
-        {"ActionEqualizer", &C::ActionEqualizerExecute, false},
-        {"ActionHighPass", &C::ActionHighPassExecute, false},
-        {"ActionNotchFilter", &C::ActionNotchFilterExecute, false},
-        {"ActionBandPass", &C::ActionBandPassExecute, false},
-        {"ActionLowPass", &C::ActionLowPassExecute, false},
-        {"ActionLowShelf", &C::ActionLowShelfExecute, false},
-        {"ActionHighShelf", &C::ActionHighShelfExecute, false},
-        {"ActionPeakEQ", &C::ActionPeakEQExecute, false},
-        {"ActionFade", &C::ActionFadeExecute, false},
-        {"ActionMixStereo", &C::ActionMixStereoExecute, false},
-        {"ActionNoiseReduction", &C::ActionNoiseReductionExecute, false},
-        {"ActionSpeedChange", &C::ActionSpeedChangeExecute, false},
-        {"ActionPitchChange", &C::ActionPitchChangeExecute, false},
-        {"ActionFadeIn", &C::ActionFadeInExecute, true},
-        {"ActionFadeOut", &C::ActionFadeOutExecute, true},
-        {"ActionFadeOutAndTrim", &C::ActionFadeOutAndTrimExecute, true},
-        {"ActionReverse", &C::ActionReverseExecute, true},
-        {"ActionInvert", &C::ActionInvertExecute, true},
-        {"ActionCassetteNoiseReduction", &C::ActionCassetteNoiseReductionExecute, true},
-        {"ActionVoiceBreathNoiseReduction", &C::ActionVoiceBreathNoiseReductionExecute, true},
+        {"ActionAmplify", &C::ActionAmplifyExecute},
+        {"ActionNormalize", &C::ActionNormalizeExecute},
+        {"ActionCompressor", &C::ActionCompressorExecute},
+        {"ActionEcho", &C::ActionEchoExecute},
+        {"ActionReverb", &C::ActionReverbExecute},
+        {"ActionChorus", &C::ActionChorusExecute},
+        {"ActionFlanger", &C::ActionFlangerExecute},
+        {"ActionPhaser", &C::ActionPhaserExecute},
+        {"ActionVibrato", &C::ActionVibratoExecute},
+        {"ActionEnvelope", &C::ActionEnvelopeExecute},
+        {"ActionEqualizer", &C::ActionEqualizerExecute},
+        {"ActionHighPass", &C::ActionHighPassExecute},
+        {"ActionNotchFilter", &C::ActionNotchFilterExecute},
+        {"ActionBandPass", &C::ActionBandPassExecute},
+        {"ActionLowPass", &C::ActionLowPassExecute},
+        {"ActionLowShelf", &C::ActionLowShelfExecute},
+        {"ActionHighShelf", &C::ActionHighShelfExecute},
+        {"ActionPeakEQ", &C::ActionPeakEQExecute},
+        {"ActionFade", &C::ActionFadeExecute},
+        {"ActionMixStereo", &C::ActionMixStereoExecute},
+        {"ActionNoiseReduction", &C::ActionNoiseReductionExecute},
+        {"ActionSpeedChange", &C::ActionSpeedChangeExecute},
+        {"ActionPitchChange", &C::ActionPitchChangeExecute},
+        {"ActionFadeIn", &C::ActionFadeInExecute},
+        {"ActionFadeOut", &C::ActionFadeOutExecute},
+        {"ActionFadeOutAndTrim", &C::ActionFadeOutAndTrimExecute},
+        {"ActionReverse", &C::ActionReverseExecute},
+        {"ActionInvert", &C::ActionInvertExecute},
+        {"ActionCassetteNoiseReduction", &C::ActionCassetteNoiseReductionExecute},
+        {"ActionVoiceBreathNoiseReduction", &C::ActionVoiceBreathNoiseReductionExecute},
     };
     return commands;
 }
@@ -273,6 +273,12 @@ void TEffectCommands::ActionFadeOutExecute() {
 void TEffectCommands::ActionFadeOutAndTrimExecute() {
     if (hooks.stopTransport) hooks.stopTransport();
     if (hooks.selectAllIfEmpty) hooks.selectAllIfEmpty();
+    // The fade and the cut are one step for Undo, also when the cut fails.
+    struct EditGroup {
+        sw::TAudioEditor2& editor;
+        explicit EditGroup(sw::TAudioEditor2& e) : editor(e) { editor.BeginEdit(); }
+        ~EditGroup() { editor.EndEdit(); }
+    } group(editor_);
     ActionFadeOutExecute();
     if (hooks.trimEnd) hooks.trimEnd();
 }

@@ -17,6 +17,7 @@
 class QWidget;
 class TDocument;
 class TEffectForm;
+class TEnvelopeForm;
 struct TGlobalVars;
 namespace sw { class TAudioEditor2; class TAudioTransform2; }
 
@@ -56,6 +57,8 @@ public:
     Hooks hooks;
     // CreateEffectForm unless replaced.
     FormFactory createForm;
+    // Makes the envelope's dialog (tests replace it).
+    std::function<std::unique_ptr<TEnvelopeForm>(QWidget* parent)> createEnvelope;
 
     TEffectRuntimeValues& RuntimeValues() { return runtime_; }
     sw::TAudioTransform2& BufferTransform() { return *transform_; }
@@ -64,7 +67,6 @@ public:
     struct Command {
         const char* action;
         void (TEffectCommands::*handler)();
-        bool ready;   // false while the command's dialog is not in this build
     };
     static const QList<Command>& Commands();
 
@@ -78,6 +80,8 @@ public:
     void ActionFlangerExecute();
     void ActionPhaserExecute();
     void ActionVibratoExecute();
+    // The gain curve over the selection (no preview, no stored values).
+    void ActionEnvelopeExecute();
     void ActionEqualizerExecute();
     void ActionHighPassExecute();
     void ActionNotchFilterExecute();

@@ -7,6 +7,9 @@
 
 #include "DialogConventions.h"
 #include "EffectForms.h"
+#include "EnvelopeForm.h"
+#include "FilterForms.h"
+#include "LevelForms.h"
 #include "EffectHost.h"
 #include "EffectValues.h"
 #include "GlobalVars.h"
@@ -51,4 +54,7 @@ void RenderEffectDialogShots(const QString& outDir, QWidget* owner) {
         form->grab().save(QDir(outDir).filePath(QString::fromLatin1(s.file) + ".png"));
         form->hide();
     }
+    RenderFilterDialogShots(outDir, owner);
+    RenderLevelDialogShots(outDir, owner);
+    RenderEnvelopeDialogShot(outDir, owner);
 }

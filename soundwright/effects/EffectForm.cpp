@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -94,11 +95,24 @@ void TEffectForm::Build(const QString& caption, const char* formName, const std:
 
     // The rows: label, edit box, and the slider with its range labels under
     // its two ends.
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(0);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(3, 1);
+    QGridLayout* grid = nullptr;
+    const char* group = nullptr;
+    auto newGrid = [&](const TParamRowSpec& s) {
+        grid = new QGridLayout;
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(0);
+        grid->setColumnStretch(2, 1);
+        grid->setColumnStretch(3, 1);
+        group = s.group;
+        if (!group) {
+            column->addLayout(grid);
+            return;
+        }
+        auto* box = new QGroupBox(QString::fromUtf8(group), this);
+        if (s.groupName) box->setObjectName(s.groupName);
+        box->setLayout(grid);
+        column->addWidget(box);
+    };
     int editWidth = 0;
     bool anySlider = false;
     for (const TParamRowSpec& s : rows) {
@@ -108,6 +122,10 @@ void TEffectForm::Build(const QString& caption, const char* formName, const std:
     }
     int gridRow = 0;
     for (const TParamRowSpec& s : rows) {
+        if (!grid || QLatin1String(s.group) != QLatin1String(group)) {
+            newGrid(s);
+            gridRow = 0;
+        }
         const int index = int(rows_.size());
         TParamRow r;
         r.spec = s;
@@ -153,7 +171,7 @@ void TEffectForm::Build(const QString& caption, const char* formName, const std:
         connect(r.Edit, &QLineEdit::textChanged, this, [this, index] { EditChange(index); });
         rows_.push_back(r);
     }
-    column->addLayout(grid);
+    if (!grid) column->addLayout(new QGridLayout);
 
     auto* line2 = new QFrame(this);
     line2->setFrameShape(QFrame::HLine);

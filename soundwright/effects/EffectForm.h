@@ -37,6 +37,10 @@ struct TParamRowSpec {
     bool isSigned = false;           // key filter instead of digits only
     int* value = nullptr;            // the stored value the row loads and stores
     const char* minLabelName = nullptr;   // a name other than Label<name>Min
+    // Consecutive rows with the same group caption sit in one group box
+    // named groupName; null: no group box.
+    const char* group = nullptr;
+    const char* groupName = nullptr;
 };
 
 struct TEffectPreset {

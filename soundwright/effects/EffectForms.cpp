@@ -5,7 +5,9 @@
 
 #include "EditCommands.h"
 #include "EffectValues.h"
+#include "FilterForms.h"
 #include "GlobalVars.h"
+#include "LevelForms.h"
 #include "MessageService.h"
 
 namespace {
@@ -270,5 +272,6 @@ std::unique_ptr<TEffectForm> CreateEffectForm(const QString& actionName, TGlobal
     };
     for (const auto& f : kForms)
         if (actionName == QLatin1String(f.action)) return f.make(vars, runtime, host, parent);
-    return nullptr;
+    if (auto form = CreateFilterForm(actionName, vars, runtime, host, parent)) return form;
+    return CreateLevelForm(actionName, vars, runtime, host, parent);
 }

@@ -204,17 +204,14 @@ TEST_F(EffectCommandsTest, TreeHoldsTheGroupsAndNodesInOrderWithTheirCommands) {
     }
 }
 
-TEST_F(EffectCommandsTest, TreeDoubleClickNeedsADocumentAndANodeWithAReadyCommand) {
+TEST_F(EffectCommandsTest, TreeDoubleClickNeedsADocumentAndASelectedCommandNode) {
     // No document: nothing opens.
     DoubleClick(Node("Delay and Echo", "Echo"));
     MakeDocument();
-    // A group node, a node without selection, and a node whose dialog is
-    // not in this build do nothing.
+    // A group node and a double click without a selected node do nothing.
     DoubleClick(Node("Delay and Echo"));
     Tree()->clearSelection();
     emit Tree()->itemDoubleClicked(Node("Delay and Echo", "Echo"), 0);
-    DoubleClick(Node("Filters and EQ", "Equalizer"));
-    EXPECT_FALSE(form->Action("ActionEqualizer")->isEnabled());
     EXPECT_TRUE(dialogs.dialogs().isEmpty());
     ExpectUnchanged();
     EXPECT_FALSE(form->Document().Modified());
@@ -296,8 +293,7 @@ TEST_F(EffectCommandsTest, EchoOkAppliesTheConfirmedValuesToTheSelectionAsOneUnd
 }
 
 // Each dialog command hands the confirmed values to the editor in the order
-// of its operation. The commands whose dialog is not in this build run with
-// a dialog that confirms the stored values as they are.
+// of its operation: its own dialog confirms the stored values as they are.
 TEST_F(EffectCommandsTest, DialogCommandsCallTheEditorWithTheStoredValuesInOrder) {
     using T = sw::IAudioEditor2Transform;
     struct Case {
@@ -390,8 +386,7 @@ TEST_F(EffectCommandsTest, DialogCommandsCallTheEditorWithTheStoredValuesInOrder
     Effects().createForm = [&](const QString& action, TGlobalVars& v, TEffectRuntimeValues& r, TEffectHost& h,
                                QWidget* p) -> std::unique_ptr<TEffectForm> {
         requested << action;
-        if (auto f = real(action, v, r, h, p)) return f;
-        return std::make_unique<PlainForm>(v, r, h, p);
+        return real(action, v, r, h, p);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -404,8 +399,7 @@ TEST_F(EffectCommandsTest, DialogCommandsCallTheEditorWithTheStoredValuesInOrder
         c.store(Vars(), Effects().RuntimeValues());
         dialogs.ThenAccept();
         requested.clear();
-        if (command->ready) Run(c.action);
-        else (Effects().*command->handler)();
+        Run(c.action);
         EXPECT_EQ(requested, QStringList{c.action});
         EXPECT_TRUE(form->Document().Modified());
         EXPECT_EQ(Editor().Position().SelStart(), 2000);

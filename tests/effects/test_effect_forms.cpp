@@ -261,12 +261,28 @@ TEST_F(EffectFormsTest, EveryDialogHasItsCaptionRowsRangesAndCommonControls) {
     }
 }
 
-TEST_F(EffectFormsTest, FactoryKnowsOnlyTheseNineActions) {
-    for (const char* other : {"ActionHighPass", "ActionEqualizer", "ActionFadeIn", ""})
-        EXPECT_FALSE(CreateEffectForm(other, vars, runtime, host, nullptr)) << other;
-    EXPECT_TRUE(dynamic_cast<TDynamicRangeCompressorForm*>(
-        CreateEffectForm("ActionCompressor", vars, runtime, host, nullptr).get()));
-    EXPECT_TRUE(dynamic_cast<TVibratoForm*>(CreateEffectForm("ActionVibrato", vars, runtime, host, nullptr).get()));
+TEST_F(EffectFormsTest, FactoryMakesTheDialogOfEveryEffectCommandWithOne) {
+    // Commands without a parameter dialog (the envelope has its own).
+    for (const char* none : {"ActionFadeIn", "ActionReverse", "ActionEnvelope", "ActionCut", ""})
+        EXPECT_FALSE(CreateEffectForm(none, vars, runtime, host, nullptr)) << none;
+    const std::pair<const char*, const char*> dialogs[] = {
+        {"ActionAmplify", "AmplifyForm"},       {"ActionNormalize", "NormalizeForm"},
+        {"ActionCompressor", "DynamicRangeCompressorForm"}, {"ActionEcho", "EchoForm"},
+        {"ActionReverb", "ReverbForm"},         {"ActionChorus", "ChorusForm"},
+        {"ActionFlanger", "FlangerForm"},       {"ActionPhaser", "PhaserForm"},
+        {"ActionVibrato", "VibratoForm"},       {"ActionEqualizer", "EqualizerForm"},
+        {"ActionHighPass", "HighPassForm"},     {"ActionNotchFilter", "NotchForm"},
+        {"ActionBandPass", "BandPassForm"},     {"ActionLowPass", "LowPassForm"},
+        {"ActionLowShelf", "LowShelfForm"},     {"ActionHighShelf", "HighShelfForm"},
+        {"ActionPeakEQ", "PeakEQForm"},         {"ActionFade", "CossFadeForm"},
+        {"ActionMixStereo", "MixStereoForm"},   {"ActionNoiseReduction", "NoiseReductionForm"},
+        {"ActionSpeedChange", "SpeedChangeForm"}, {"ActionPitchChange", "PitchChangeForm"},
+    };
+    for (const auto& [action, name] : dialogs) {
+        auto form = CreateEffectForm(action, vars, runtime, host, nullptr);
+        ASSERT_TRUE(form) << action;
+        EXPECT_EQ(form->objectName(), name);
+    }
 }
 
 // ---- Stored values ---------------------------------------------------------------

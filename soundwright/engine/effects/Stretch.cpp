@@ -1,5 +1,5 @@
-// Speed and pitch change on the Rubber Band library (R2 engine, real-time
-// mode, so the stream is processed as it comes and never held whole).
+// Speed and pitch change on the Rubber Band library (real-time mode, so the
+// stream is processed as it comes and never held whole).
 #include <rubberband/RubberBandStretcher.h>
 
 #include <algorithm>
@@ -43,11 +43,16 @@ public:
         outBuf_.clear();
         if (Passthrough() || nch_ == 0 || total_ == 0) return;
 
+        // Speed: the faster engine keeps transients in place at a fraction
+        // of the cost. Pitch: the finer engine, because the faster one puts
+        // low tones audibly off (220 Hz raised by 100/60 lands 1.4 % sharp).
         RubberBandStretcher::Options opt = RubberBandStretcher::OptionProcessRealTime |
-                                           RubberBandStretcher::OptionEngineFaster |
                                            RubberBandStretcher::OptionChannelsTogether |
                                            RubberBandStretcher::OptionThreadingNever;
-        if (pitch_ != 1.0) opt |= RubberBandStretcher::OptionPitchHighQuality;
+        if (pitch_ != 1.0)
+            opt |= RubberBandStretcher::OptionEngineFiner | RubberBandStretcher::OptionPitchHighQuality;
+        else
+            opt |= RubberBandStretcher::OptionEngineFaster;
         rb_ = std::make_unique<RubberBandStretcher>(std::size_t(rate_), std::size_t(nch_), opt, time_, pitch_);
         rb_->setMaxProcessSize(std::size_t(kChunk));
         in_.assign(std::size_t(nch_), std::vector<float>(std::size_t(kChunk), 0.0f));
