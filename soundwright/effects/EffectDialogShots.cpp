@@ -1,52 +1,56 @@
 #include "EffectDialogShots.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
 #include <memory>
 
 #include "DialogConventions.h"
 #include "EffectForms.h"
-#include "EnvelopeForm.h"
-#include "FilterForms.h"
-#include "LevelForms.h"
 #include "EffectHost.h"
 #include "EffectValues.h"
+#include "EnvelopeForm.h"
 #include "GlobalVars.h"
-
-namespace {
-
-// No preview and no help while the pictures are taken.
-class TQuietHost : public TEffectHost {
-public:
-    bool StartPreview() override { return false; }
-    void StopPreview() override {}
-    bool PreviewActive() const override { return false; }
-    bool TransformRunning() const override { return false; }
-    void ShowHelpTopic(const QString&) override {}
-};
-
-}  // namespace
 
 void RenderEffectDialogShots(const QString& outDir, QWidget* owner) {
     QDir().mkpath(outDir);
     TGlobalVars vars;
     TEffectRuntimeValues runtime;
-    TQuietHost host;
+    TQuietEffectHost host;
     const struct {
         const char* action;
         const char* file;
+        const char* preset;   // chosen before the picture; null: none
     } shots[] = {
-        {"ActionAmplify", "effect_amplify"},   {"ActionNormalize", "effect_normalize"},
-        {"ActionCompressor", "effect_compressor"}, {"ActionEcho", "effect_echo"},
-        {"ActionReverb", "effect_reverb"},     {"ActionChorus", "effect_chorus"},
-        {"ActionFlanger", "effect_flanger"},   {"ActionPhaser", "effect_phaser"},
-        {"ActionVibrato", "effect_vibrato"},
+        {"ActionAmplify", "effect_amplify", nullptr},
+        {"ActionNormalize", "effect_normalize", nullptr},
+        {"ActionCompressor", "effect_compressor", nullptr},
+        {"ActionEcho", "effect_echo", nullptr},
+        {"ActionReverb", "effect_reverb", nullptr},
+        {"ActionChorus", "effect_chorus", nullptr},
+        {"ActionFlanger", "effect_flanger", nullptr},
+        {"ActionPhaser", "effect_phaser", nullptr},
+        {"ActionVibrato", "effect_vibrato", nullptr},
+        {"ActionEqualizer", "effect_equalizer", "Classic V"},
+        {"ActionHighPass", "effect_highpass", nullptr},
+        {"ActionNotchFilter", "effect_notch", nullptr},
+        {"ActionBandPass", "effect_bandpass", nullptr},
+        {"ActionLowPass", "effect_lowpass", nullptr},
+        {"ActionLowShelf", "effect_lowshelf", nullptr},
+        {"ActionHighShelf", "effect_highshelf", nullptr},
+        {"ActionPeakEQ", "effect_peakeq", nullptr},
+        {"ActionFade", "effect_crossfade", nullptr},
+        {"ActionMixStereo", "effect_mixstereo", nullptr},
+        {"ActionNoiseReduction", "effect_noisereduction", nullptr},
+        {"ActionSpeedChange", "effect_speed", nullptr},
+        {"ActionPitchChange", "effect_pitch", nullptr},
     };
     for (const auto& s : shots) {
         std::unique_ptr<TEffectForm> form = CreateEffectForm(s.action, vars, runtime, host, owner);
         if (!form) continue;
         form->LoadFromSettings();
+        if (s.preset) form->ComboBoxPreset->setCurrentIndex(form->ComboBoxPreset->findText(s.preset));
         form->adjustSize();
         if (owner) sw::PlaceCentredOver(form.get(), owner);
         form->show();
@@ -54,7 +58,5 @@ void RenderEffectDialogShots(const QString& outDir, QWidget* owner) {
         form->grab().save(QDir(outDir).filePath(QString::fromLatin1(s.file) + ".png"));
         form->hide();
     }
-    RenderFilterDialogShots(outDir, owner);
-    RenderLevelDialogShots(outDir, owner);
     RenderEnvelopeDialogShot(outDir, owner);
 }

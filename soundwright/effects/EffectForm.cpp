@@ -470,3 +470,29 @@ bool TEffectForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return QDialog::eventFilter(watched, event);
 }
+
+TParamRowSpec PercentRow(const char* name, const char* caption, int* value, int maxLength) {
+    TParamRowSpec s;
+    s.name = name;
+    s.caption = caption;
+    s.maxLength = maxLength;
+    s.value = value;
+    return s;
+}
+
+TParamRowSpec RangedRow(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
+                        const char* maxText, int* value) {
+    TParamRowSpec s = PercentRow(name, caption, value, maxLength);
+    s.min = min;
+    s.max = max;
+    s.minText = minText;
+    s.maxText = maxText;
+    return s;
+}
+
+TParamRowSpec PlainRow(const char* name, const char* caption, int* value) {
+    TParamRowSpec s = PercentRow(name, caption, value, 3);
+    s.slider = false;
+    s.minText = s.maxText = "";
+    return s;
+}

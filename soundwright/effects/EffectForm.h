@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -42,6 +43,14 @@ struct TParamRowSpec {
     const char* group = nullptr;
     const char* groupName = nullptr;
 };
+
+// A 0..100 % row with a slider.
+TParamRowSpec PercentRow(const char* name, const char* caption, int* value, int maxLength = 3);
+// A row with a slider over min..max and its range labels.
+TParamRowSpec RangedRow(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
+                        const char* maxText, int* value);
+// A plain number box without slider (3 characters).
+TParamRowSpec PlainRow(const char* name, const char* caption, int* value);
 
 struct TEffectPreset {
     QString name;
@@ -151,3 +160,26 @@ private:
     void ImageSlider##Row##Change() { ImageSliderChange(index); }   \
     void Edit##Row##Change() { EditChange(index); }                 \
     void Edit##Row##Exit() { EditExit(index); }
+
+// One entry of an effect dialog factory: the command's action name and how
+// to make its dialog.
+struct TEffectFormEntry {
+    const char* action;
+    std::unique_ptr<TEffectForm> (*make)(TGlobalVars&, TEffectRuntimeValues&, TEffectHost&, QWidget*);
+};
+
+template <class Form>
+std::unique_ptr<TEffectForm> MakeEffectForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
+                                            QWidget* parent) {
+    return std::make_unique<Form>(vars, runtime, host, parent);
+}
+
+// The dialog of `actionName` from a factory table; null when it has none.
+template <std::size_t N>
+std::unique_ptr<TEffectForm> MakeEffectFormFrom(const TEffectFormEntry (&table)[N], const QString& actionName,
+                                                TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
+                                                QWidget* parent) {
+    for (const auto& f : table)
+        if (actionName == QLatin1String(f.action)) return f.make(vars, runtime, host, parent);
+    return nullptr;
+}

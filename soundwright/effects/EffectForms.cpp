@@ -25,48 +25,22 @@ enum PreviewCode {
     kCodeVibrato = 21,
 };
 
-TParamRowSpec Percent(const char* name, const char* caption, int* value, int maxLength = 3) {
-    TParamRowSpec s;
-    s.name = name;
-    s.caption = caption;
-    s.maxLength = maxLength;
-    s.value = value;
-    return s;
-}
-
-TParamRowSpec Ranged(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
-                     const char* maxText, int* value) {
-    TParamRowSpec s = Percent(name, caption, value, maxLength);
-    s.min = min;
-    s.max = max;
-    s.minText = minText;
-    s.maxText = maxText;
-    return s;
-}
-
-TParamRowSpec Plain(const char* name, const char* caption, int* value) {
-    TParamRowSpec s = Percent(name, caption, value, 3);
-    s.slider = false;
-    s.minText = s.maxText = "";
-    return s;
-}
-
 // Delay, mix depth and feedback gain of the echo and the phaser.
 std::vector<TParamRowSpec> DelayRows(int* delay, int* mix, int* feedback, const char* delayMinName) {
-    TParamRowSpec d = Ranged("DelayTime", "&Delay Time:", 4, 0, 5000, "0 ms", "5000 ms", delay);
+    TParamRowSpec d = RangedRow("DelayTime", "&Delay Time:", 4, 0, 5000, "0 ms", "5000 ms", delay);
     d.minLabelName = delayMinName;
-    return {d, Percent("MixDepth", "&Mix Depth:", mix), Percent("FeedbackGain", "&Feedback &Gain:", feedback)};
+    return {d, PercentRow("MixDepth", "&Mix Depth:", mix), PercentRow("FeedbackGain", "&Feedback &Gain:", feedback)};
 }
 
 // The six rows of the chorus and the flanger.
 std::vector<TParamRowSpec> ModulationRows(int* delayRate, int* depth, int* gain, int* sweepDepth, int* sweepRate,
                                           int* sweepPhase) {
-    return {Percent("DelayRate", "&Delay Rate (%):", delayRate, 4),
-            Percent("MixDepth", "Depth &Percent (%):", depth),
-            Percent("FeedbackGain", "&Gain Percent (%):", gain),
-            Percent("SweepDepth", "Sweep Depth (%):", sweepDepth),
-            Percent("SweepRate", "Sweep Rate (%):", sweepRate),
-            Ranged("SweepPhase", "Sweep Phase (Deg):", 3, 0, 359, "0 Deg", "359 Deg", sweepPhase)};
+    return {PercentRow("DelayRate", "&Delay Rate (%):", delayRate, 4),
+            PercentRow("MixDepth", "Depth &Percent (%):", depth),
+            PercentRow("FeedbackGain", "&Gain Percent (%):", gain),
+            PercentRow("SweepDepth", "Sweep Depth (%):", sweepDepth),
+            PercentRow("SweepRate", "Sweep Rate (%):", sweepRate),
+            RangedRow("SweepPhase", "Sweep Phase (Deg):", 3, 0, 359, "0 Deg", "359 Deg", sweepPhase)};
 }
 
 }  // namespace
@@ -75,7 +49,7 @@ std::vector<TParamRowSpec> ModulationRows(int* delayRate, int* depth, int* gain,
 
 TAmplifyForm::TAmplifyForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
-    Build("Amplify", "AmplifyForm", {Plain("Amplify", "&Amplify Gain (%):", &vars.DefAmplify)},
+    Build("Amplify", "AmplifyForm", {PlainRow("Amplify", "&Amplify Gain (%):", &vars.DefAmplify)},
           {{"Quarter Volume", {25}}, {"Half Volume", {50}}, {"Double Volume", {200}}, {"Triple Volume", {300}}},
           kCodeAmplify);
 }
@@ -85,7 +59,7 @@ TAmplifyForm::TAmplifyForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEf
 TNormalizeForm::TNormalizeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
                                QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
-    Build("Normalize", "NormalizeForm", {Plain("NormalizePeak", "&Normalize Peak Level:", &vars.DefNormalize)},
+    Build("Normalize", "NormalizeForm", {PlainRow("NormalizePeak", "&Normalize Peak Level:", &vars.DefNormalize)},
           {{"Very Soft Audio Level", {20}},
            {"Soft Audio Level", {40}},
            {"Normal Audio Level", {75}},
@@ -117,10 +91,10 @@ TDynamicRangeCompressorForm::TDynamicRangeCompressorForm(TGlobalVars& vars, TEff
                                                          TEffectHost& host, QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
     TParamRowSpec threshold =
-        Ranged("Threshold", "&Threshold:", 4, -40, 0, "-40 dB", "0 dB", &vars.DefCompressorThreshold);
+        RangedRow("Threshold", "&Threshold:", 4, -40, 0, "-40 dB", "0 dB", &vars.DefCompressorThreshold);
     threshold.isSigned = true;
     Build("Dynamic Range Compressor", "DynamicRangeCompressorForm",
-          {threshold, Percent("Rate", "&Rate:", &vars.DefCompressorRate)},
+          {threshold, PercentRow("Rate", "&Rate:", &vars.DefCompressorRate)},
           {{"General Voice Level", {-10, 50}}, {"TV / Radio Advertisement", {-6, 50}}}, kCodeCompressor);
 }
 
@@ -150,13 +124,13 @@ TEchoForm::TEchoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHo
 TReverbForm::TReverbForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
     Build("Reverb", "ReverbForm",
-          {Ranged("DelayTime", "&Delay Time:", 4, 0, 1000, "0 ms", "1000 ms", &vars.DefReverbDelayTime),
-           Percent("MixDepth", "&Mix Depth:", &vars.DefReverbMixDepth),
-           Percent("FeedbackGain", "&Feedback &Gain:", &vars.DefReverbFeedbackGain),
-           Percent("ReverbGain", "&Reverb Gain:", &vars.DefReverbGain),
-           Ranged("ReverbFrequency", "Reverb &Frequency:", 5, 10, 22050, "10 Hz", "22050 Hz",
+          {RangedRow("DelayTime", "&Delay Time:", 4, 0, 1000, "0 ms", "1000 ms", &vars.DefReverbDelayTime),
+           PercentRow("MixDepth", "&Mix Depth:", &vars.DefReverbMixDepth),
+           PercentRow("FeedbackGain", "&Feedback &Gain:", &vars.DefReverbFeedbackGain),
+           PercentRow("ReverbGain", "&Reverb Gain:", &vars.DefReverbGain),
+           RangedRow("ReverbFrequency", "Reverb &Frequency:", 5, 10, 22050, "10 Hz", "22050 Hz",
                   &vars.DefReverbFrequency),
-           Ranged("Taps", "Taps Before delay Feedback:", 3, 1, 10, "1", "10", &vars.DefReverbTaps)},
+           RangedRow("Taps", "Taps Before delay Feedback:", 3, 1, 10, "1", "10", &vars.DefReverbTaps)},
           {{"Allien Saying", {30, 60, 60, 30, 11025, 8}},
            {"Cellar", {30, 60, 25, 60, 11025, 10}},
            {"Metal", {25, 40, 8, 40, 11025, 10}},
@@ -235,43 +209,29 @@ TPhaserForm::TPhaserForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffe
 TVibratoForm::TVibratoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
     Build("Vibrato", "VibratoForm",
-          {Percent("SweepDepth", "Sweep Depth (%):", &runtime.VibratoSweepDepth),
-           Ranged("SweepRate", "Sweep Frequency (hz):", 3, 0, 50, "0 hz", "50 hz", &runtime.VibratoSweepRate),
-           Ranged("SweepPhase", "Sweep Phase (Deg):", 3, 0, 359, "0 Deg", "359 Deg", &runtime.VibratoSweepPhase)},
+          {PercentRow("SweepDepth", "Sweep Depth (%):", &runtime.VibratoSweepDepth),
+           RangedRow("SweepRate", "Sweep Frequency (hz):", 3, 0, 50, "0 hz", "50 hz", &runtime.VibratoSweepRate),
+           RangedRow("SweepPhase", "Sweep Phase (Deg):", 3, 0, 359, "0 Deg", "359 Deg", &runtime.VibratoSweepPhase)},
           {{"Fast Vibrato", {40, 15, 95}}, {"Robotic Voice", {70, 20, 90}}, {"Slow Vibrato", {40, 1, 95}}},
           kCodeVibrato);
 }
 
 // ---- Factory ----------------------------------------------------------------------
 
-namespace {
-
-template <class Form>
-std::unique_ptr<TEffectForm> MakeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
-                                      QWidget* parent) {
-    return std::make_unique<Form>(vars, runtime, host, parent);
-}
-
-}  // namespace
-
 std::unique_ptr<TEffectForm> CreateEffectForm(const QString& actionName, TGlobalVars& vars,
                                               TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent) {
-    static const struct {
-        const char* action;
-        std::unique_ptr<TEffectForm> (*make)(TGlobalVars&, TEffectRuntimeValues&, TEffectHost&, QWidget*);
-    } kForms[] = {
-        {"ActionAmplify", &MakeForm<TAmplifyForm>},
-        {"ActionNormalize", &MakeForm<TNormalizeForm>},
-        {"ActionCompressor", &MakeForm<TDynamicRangeCompressorForm>},
-        {"ActionEcho", &MakeForm<TEchoForm>},
-        {"ActionReverb", &MakeForm<TReverbForm>},
-        {"ActionChorus", &MakeForm<TChorusForm>},
-        {"ActionFlanger", &MakeForm<TFlangerForm>},
-        {"ActionPhaser", &MakeForm<TPhaserForm>},
-        {"ActionVibrato", &MakeForm<TVibratoForm>},
+    static const TEffectFormEntry kForms[] = {
+        {"ActionAmplify", &MakeEffectForm<TAmplifyForm>},
+        {"ActionNormalize", &MakeEffectForm<TNormalizeForm>},
+        {"ActionCompressor", &MakeEffectForm<TDynamicRangeCompressorForm>},
+        {"ActionEcho", &MakeEffectForm<TEchoForm>},
+        {"ActionReverb", &MakeEffectForm<TReverbForm>},
+        {"ActionChorus", &MakeEffectForm<TChorusForm>},
+        {"ActionFlanger", &MakeEffectForm<TFlangerForm>},
+        {"ActionPhaser", &MakeEffectForm<TPhaserForm>},
+        {"ActionVibrato", &MakeEffectForm<TVibratoForm>},
     };
-    for (const auto& f : kForms)
-        if (actionName == QLatin1String(f.action)) return f.make(vars, runtime, host, parent);
+    if (auto form = MakeEffectFormFrom(kForms, actionName, vars, runtime, host, parent)) return form;
     if (auto form = CreateFilterForm(actionName, vars, runtime, host, parent)) return form;
     return CreateLevelForm(actionName, vars, runtime, host, parent);
 }

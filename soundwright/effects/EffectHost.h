@@ -18,3 +18,13 @@ public:
     // The help topic through the help viewer ("Effects").
     virtual void ShowHelpTopic(const QString& topic) = 0;
 };
+
+// A host without preview or help (pictures of the dialogs).
+class TQuietEffectHost : public TEffectHost {
+public:
+    bool StartPreview() override { return false; }
+    void StopPreview() override {}
+    bool PreviewActive() const override { return false; }
+    bool TransformRunning() const override { return false; }
+    void ShowHelpTopic(const QString&) override {}
+};

@@ -325,77 +325,13 @@ TPeakEQForm::TPeakEQForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffe
 
 // ---- Factory -----------------------------------------------------------------------
 
-namespace {
-
-template <class Form>
-std::unique_ptr<TEffectForm> MakeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
-                                      QWidget* parent) {
-    return std::make_unique<Form>(vars, runtime, host, parent);
-}
-
-}  // namespace
-
 std::unique_ptr<TEffectForm> CreateFilterForm(const QString& actionName, TGlobalVars& vars,
                                               TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent) {
-    static const struct {
-        const char* action;
-        std::unique_ptr<TEffectForm> (*make)(TGlobalVars&, TEffectRuntimeValues&, TEffectHost&, QWidget*);
-    } kForms[] = {
-        {"ActionEqualizer", &MakeForm<TEqualizerForm>}, {"ActionHighPass", &MakeForm<THighPassForm>},
-        {"ActionNotchFilter", &MakeForm<TNotchForm>},   {"ActionBandPass", &MakeForm<TBandPassForm>},
-        {"ActionLowPass", &MakeForm<TLowPassForm>},     {"ActionLowShelf", &MakeForm<TLowShelfForm>},
-        {"ActionHighShelf", &MakeForm<THighShelfForm>}, {"ActionPeakEQ", &MakeForm<TPeakEQForm>},
+    static const TEffectFormEntry kForms[] = {
+        {"ActionEqualizer", &MakeEffectForm<TEqualizerForm>}, {"ActionHighPass", &MakeEffectForm<THighPassForm>},
+        {"ActionNotchFilter", &MakeEffectForm<TNotchForm>},   {"ActionBandPass", &MakeEffectForm<TBandPassForm>},
+        {"ActionLowPass", &MakeEffectForm<TLowPassForm>},     {"ActionLowShelf", &MakeEffectForm<TLowShelfForm>},
+        {"ActionHighShelf", &MakeEffectForm<THighShelfForm>}, {"ActionPeakEQ", &MakeEffectForm<TPeakEQForm>},
     };
-    for (const auto& f : kForms)
-        if (actionName == QLatin1String(f.action)) return f.make(vars, runtime, host, parent);
-    return nullptr;
-}
-
-// ---- Pictures ----------------------------------------------------------------------
-
-namespace {
-
-// No preview and no help while the pictures are taken.
-class TQuietHost : public TEffectHost {
-public:
-    bool StartPreview() override { return false; }
-    void StopPreview() override {}
-    bool PreviewActive() const override { return false; }
-    bool TransformRunning() const override { return false; }
-    void ShowHelpTopic(const QString&) override {}
-};
-
-}  // namespace
-
-void RenderFilterDialogShots(const QString& outDir, QWidget* owner) {
-    QDir().mkpath(outDir);
-    TGlobalVars vars;
-    TEffectRuntimeValues runtime;
-    TQuietHost host;
-    const struct {
-        const char* action;
-        const char* file;
-        const char* preset;   // chosen before the picture; null: none
-    } shots[] = {
-        {"ActionEqualizer", "effect_equalizer", "Classic V"},
-        {"ActionHighPass", "effect_highpass", nullptr},
-        {"ActionNotchFilter", "effect_notch", nullptr},
-        {"ActionBandPass", "effect_bandpass", nullptr},
-        {"ActionLowPass", "effect_lowpass", nullptr},
-        {"ActionLowShelf", "effect_lowshelf", nullptr},
-        {"ActionHighShelf", "effect_highshelf", nullptr},
-        {"ActionPeakEQ", "effect_peakeq", nullptr},
-    };
-    for (const auto& s : shots) {
-        std::unique_ptr<TEffectForm> form = CreateFilterForm(s.action, vars, runtime, host, owner);
-        if (!form) continue;
-        form->LoadFromSettings();
-        if (s.preset) form->ComboBoxPreset->setCurrentIndex(form->ComboBoxPreset->findText(s.preset));
-        form->adjustSize();
-        if (owner) sw::PlaceCentredOver(form.get(), owner);
-        form->show();
-        QApplication::processEvents();
-        form->grab().save(QDir(outDir).filePath(QString::fromLatin1(s.file) + ".png"));
-        form->hide();
-    }
+    return MakeEffectFormFrom(kForms, actionName, vars, runtime, host, parent);
 }

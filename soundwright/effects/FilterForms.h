@@ -126,6 +126,3 @@ std::unique_ptr<TEffectForm> CreateFilterForm(const QString& actionName, TGlobal
                                               TEffectRuntimeValues& runtime, TEffectHost& host,
                                               QWidget* parent = nullptr);
 
-// Pictures of the equalizer (after the "Classic V" preset) and of each filter
-// dialog, one PNG each, into outDir.
-void RenderFilterDialogShots(const QString& outDir, QWidget* owner);

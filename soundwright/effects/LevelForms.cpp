@@ -26,32 +26,6 @@ enum PreviewCode {
     kCodePitchChange = 11,
 };
 
-TParamRowSpec Percent(const char* name, const char* caption, int* value, int maxLength = 3) {
-    TParamRowSpec s;
-    s.name = name;
-    s.caption = caption;
-    s.maxLength = maxLength;
-    s.value = value;
-    return s;
-}
-
-TParamRowSpec Ranged(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
-                     const char* maxText, int* value) {
-    TParamRowSpec s = Percent(name, caption, value, maxLength);
-    s.min = min;
-    s.max = max;
-    s.minText = minText;
-    s.maxText = maxText;
-    return s;
-}
-
-TParamRowSpec Plain(const char* name, const char* caption, int* value) {
-    TParamRowSpec s = Percent(name, caption, value, 3);
-    s.slider = false;
-    s.minText = s.maxText = "";
-    return s;
-}
-
 TParamRowSpec Grouped(TParamRowSpec s, const char* group, const char* groupName) {
     s.group = group;
     s.groupName = groupName;
@@ -65,8 +39,8 @@ TParamRowSpec Grouped(TParamRowSpec s, const char* group, const char* groupName)
 TCossFadeForm::TCossFadeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
     Build("Cross Fade", "CossFadeForm",
-          {Percent("Initial", "Initial &Amplification:", &vars.DefFadeInt),
-           Percent("Final", "&Final Amplification:", &vars.DefFadeFin)},
+          {PercentRow("Initial", "Initial &Amplification:", &vars.DefFadeInt),
+           PercentRow("Final", "&Final Amplification:", &vars.DefFadeFin)},
           {{"Full Fade In", {0, 100}},
            {"Soft Fade In 80%", {20, 100}},
            {"Soft Fade In 50%", {50, 100}},
@@ -84,11 +58,11 @@ TMixStereoForm::TMixStereoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime,
     const char* newLeft = "New &Left Channel:";
     const char* newRight = "New &Right Channel:";
     Build("Mix Stereo Channels", "MixStereoForm",
-          {Grouped(Percent("NewLeftChannelLeft", "&Left:", &vars.DefMixChanLL), newLeft, "GroupBoxNewLeftChannel"),
-           Grouped(Percent("NewLeftChannelRight", "&R&ight:", &vars.DefMixChanLR), newLeft, "GroupBoxNewLeftChannel"),
-           Grouped(Percent("NewRightChannelLeft", "&Left:", &vars.DefMixChanRL), newRight,
+          {Grouped(PercentRow("NewLeftChannelLeft", "&Left:", &vars.DefMixChanLL), newLeft, "GroupBoxNewLeftChannel"),
+           Grouped(PercentRow("NewLeftChannelRight", "&R&ight:", &vars.DefMixChanLR), newLeft, "GroupBoxNewLeftChannel"),
+           Grouped(PercentRow("NewRightChannelLeft", "&Left:", &vars.DefMixChanRL), newRight,
                    "GroupBoxNewRightChannel"),
-           Grouped(Percent("NewRightChannelRight", "&R&ight:", &vars.DefMixChanRR), newRight,
+           Grouped(PercentRow("NewRightChannelRight", "&R&ight:", &vars.DefMixChanRR), newRight,
                    "GroupBoxNewRightChannel")},
           {{"50/50 Mixing", {50, 50, 50, 50}},
            {"Both = Left", {100, 0, 100, 0}},
@@ -106,11 +80,11 @@ TNoiseReductionForm::TNoiseReductionForm(TGlobalVars& vars, TEffectRuntimeValues
                                          QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
     TParamRowSpec threshold =
-        Ranged("Threshold", "&Threshold:", 4, -96, 10, "-96 dB", "10 dB", &vars.DefNoiseReductionThreshold);
+        RangedRow("Threshold", "&Threshold:", 4, -96, 10, "-96 dB", "10 dB", &vars.DefNoiseReductionThreshold);
     threshold.isSigned = true;
     Build("Noise Reduction", "NoiseReductionForm",
-          {threshold, Ranged("Rate", "&Rate:", 3, 1, 100, "1 %", "100 %", &vars.DefNoiseReductionRate),
-           Ranged("RMSTime", "&Root-Mean-Square Time:", 4, 0, 1000, "0 ms", "1000 ms",
+          {threshold, RangedRow("Rate", "&Rate:", 3, 1, 100, "1 %", "100 %", &vars.DefNoiseReductionRate),
+           RangedRow("RMSTime", "&Root-Mean-Square Time:", 4, 0, 1000, "0 ms", "1000 ms",
                   &vars.DefNoiseReductionRMSTime)},
           {{"Cassette Noise Reduce", {-13, 99, 55}},
            {"Expand for Music", {-12, 40, 100}},
@@ -184,7 +158,7 @@ bool TPercentAdjustForm::eventFilter(QObject* watched, QEvent* event) {
 TSpeedChangeForm::TSpeedChangeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
                                    QWidget* parent)
     : TPercentAdjustForm(vars, runtime, host, parent) {
-    Build("Speed Change", "SpeedChangeForm", {Plain("SpeedAdjust", "Speed Adjust (%)", &vars.DefSpeedChange)},
+    Build("Speed Change", "SpeedChangeForm", {PlainRow("SpeedAdjust", "Speed Adjust (%)", &vars.DefSpeedChange)},
           {{"Double Speed", {200}}, {"Slow Down", {70}}, {"Speed Up", {150}}}, kCodeSpeedChange);
     // A speed of 0 would stop the audio altogether.
     SetAdjustRule(1, 300, "Speed Change Percent must be less than 300. Please try again.",
@@ -196,7 +170,7 @@ TSpeedChangeForm::TSpeedChangeForm(TGlobalVars& vars, TEffectRuntimeValues& runt
 TPitchChangeForm::TPitchChangeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
                                    QWidget* parent)
     : TPercentAdjustForm(vars, runtime, host, parent) {
-    Build("Pitch Change", "PitchChangeForm", {Plain("PitchAdjust", "Pitch Adjust (%)", &vars.DefPitchChange)},
+    Build("Pitch Change", "PitchChangeForm", {PlainRow("PitchAdjust", "Pitch Adjust (%)", &vars.DefPitchChange)},
           {{"Alto", {140}}, {"Bass", {170}}, {"Helium", {60}}, {"Soprano", {80}}}, kCodePitchChange);
     const QString message = "Pitch Change Percent must be less than 300 and more than 10. Please try again.";
     SetAdjustRule(10, 300, message, message);
@@ -206,56 +180,18 @@ TPitchChangeForm::TPitchChangeForm(TGlobalVars& vars, TEffectRuntimeValues& runt
 
 namespace {
 
-template <class Form>
-std::unique_ptr<TEffectForm> MakeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
-                                      QWidget* parent) {
-    return std::make_unique<Form>(vars, runtime, host, parent);
-}
-
-const struct {
-    const char* action;
-    const char* shot;
-    std::unique_ptr<TEffectForm> (*make)(TGlobalVars&, TEffectRuntimeValues&, TEffectHost&, QWidget*);
-} kLevelForms[] = {
-    {"ActionFade", "effect_crossfade", &MakeForm<TCossFadeForm>},
-    {"ActionMixStereo", "effect_mixstereo", &MakeForm<TMixStereoForm>},
-    {"ActionNoiseReduction", "effect_noisereduction", &MakeForm<TNoiseReductionForm>},
-    {"ActionSpeedChange", "effect_speed", &MakeForm<TSpeedChangeForm>},
-    {"ActionPitchChange", "effect_pitch", &MakeForm<TPitchChangeForm>},
+const TEffectFormEntry kLevelForms[] = {
+    {"ActionFade", &MakeEffectForm<TCossFadeForm>},
+    {"ActionMixStereo", &MakeEffectForm<TMixStereoForm>},
+    {"ActionNoiseReduction", &MakeEffectForm<TNoiseReductionForm>},
+    {"ActionSpeedChange", &MakeEffectForm<TSpeedChangeForm>},
+    {"ActionPitchChange", &MakeEffectForm<TPitchChangeForm>},
 };
 
-// No preview and no help while the pictures are taken.
-class TQuietHost : public TEffectHost {
-public:
-    bool StartPreview() override { return false; }
-    void StopPreview() override {}
-    bool PreviewActive() const override { return false; }
-    bool TransformRunning() const override { return false; }
-    void ShowHelpTopic(const QString&) override {}
-};
 
 }  // namespace
 
 std::unique_ptr<TEffectForm> CreateLevelForm(const QString& actionName, TGlobalVars& vars,
                                              TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent) {
-    for (const auto& f : kLevelForms)
-        if (actionName == QLatin1String(f.action)) return f.make(vars, runtime, host, parent);
-    return nullptr;
-}
-
-void RenderLevelDialogShots(const QString& outDir, QWidget* owner) {
-    QDir().mkpath(outDir);
-    TGlobalVars vars;
-    TEffectRuntimeValues runtime;
-    TQuietHost host;
-    for (const auto& f : kLevelForms) {
-        std::unique_ptr<TEffectForm> form = f.make(vars, runtime, host, owner);
-        form->LoadFromSettings();
-        form->adjustSize();
-        if (owner) sw::PlaceCentredOver(form.get(), owner);
-        form->show();
-        QApplication::processEvents();
-        form->grab().save(QDir(outDir).filePath(QString::fromLatin1(f.shot) + ".png"));
-        form->hide();
-    }
+    return MakeEffectFormFrom(kLevelForms, actionName, vars, runtime, host, parent);
 }

@@ -95,7 +95,3 @@ std::unique_ptr<TEffectForm> CreateLevelForm(const QString& actionName, TGlobalV
                                              TEffectRuntimeValues& runtime, TEffectHost& host,
                                              QWidget* parent = nullptr);
 
-// Pictures of the five dialogs with their stored values into outDir:
-// effect_crossfade.png, effect_mixstereo.png, effect_noisereduction.png,
-// effect_speed.png and effect_pitch.png.
-void RenderLevelDialogShots(const QString& outDir, QWidget* owner);

@@ -26,6 +26,7 @@
 #include "EffectValues.h"
 #include "GlobalVars.h"
 #include "ImageSlider.h"
+#include "EffectDialogShots.h"
 #include "LevelForms.h"
 #include "MainForm.h"
 #include "../core/PrivateMainForm.h"
@@ -851,7 +852,7 @@ TEST_F(LevelEffectsTest, ASpeedResultTheWorkFolderCannotTakeChangesNothing) {
 
 TEST(LevelDialogShots, WritesTheFivePictures) {
     QTemporaryDir dir;
-    RenderLevelDialogShots(dir.path(), nullptr);
+    RenderEffectDialogShots(dir.path(), nullptr);
     for (const char* f : {"effect_crossfade", "effect_mixstereo", "effect_noisereduction", "effect_speed",
                           "effect_pitch"}) {
         const QImage image(dir.filePath(QString(f) + ".png"));
