@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "EffectFormTestSupport.h"
 #include "EffectForms.h"
 #include "EffectHost.h"
 #include "EffectValues.h"
@@ -24,33 +25,12 @@
 
 namespace {
 
+using fxtest::FakeHost;
+using fxtest::Key;
+using fxtest::KeyOf;
+using fxtest::Type;
+
 using sw::MessageAnswer;
-
-// Records what the dialogs ask of the main window; the preview flags are set
-// by the test.
-class FakeHost : public TEffectHost {
-public:
-    bool StartPreview() override {
-        calls << "StartPreview";
-        waitDepthAtStart = sw::WaitDepth();
-        previewActive = startSucceeds;
-        transformRunning = startSucceeds;
-        return startSucceeds;
-    }
-    void StopPreview() override {
-        calls << "StopPreview";
-        previewActive = false;
-    }
-    bool PreviewActive() const override { return previewActive; }
-    bool TransformRunning() const override { return transformRunning; }
-    void ShowHelpTopic(const QString& topic) override { calls << "Help " + topic; }
-
-    QStringList calls;
-    bool previewActive = false;
-    bool transformRunning = false;
-    bool startSucceeds = true;
-    int waitDepthAtStart = -1;
-};
 
 // Where a row's value lives: a settings field or a run-time field.
 struct Field {
@@ -143,24 +123,6 @@ const std::vector<DialogCase>& Dialogs() {
     return cases;
 }
 
-int KeyOf(QChar c) {
-    if (c.isDigit()) return Qt::Key_0 + c.digitValue();
-    if (c == '-') return Qt::Key_Minus;
-    if (c == '.') return Qt::Key_Period;
-    if (c.isLetter()) return Qt::Key_A + (c.toUpper().unicode() - 'A');
-    return Qt::Key_unknown;
-}
-
-void Key(QWidget* w, int key, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &release);
-}
-
-void Type(QWidget* w, const QString& text) {
-    for (QChar c : text) Key(w, KeyOf(c), QString(c));
-}
 
 class EffectFormsTest : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "EffectCommands.h"
 #include "EffectHost.h"
 #include "EffectValues.h"
+#include "EffectFormTestSupport.h"
 #include "FilterForms.h"
 #include "GlobalVars.h"
 #include "ImageSlider.h"
@@ -36,34 +37,12 @@
 
 namespace {
 
+using fxtest::FakeHost;
+using fxtest::Key;
+
 using sw::MessageAnswer;
 
-class FakeHost : public TEffectHost {
-public:
-    bool StartPreview() override {
-        calls << "StartPreview";
-        previewActive = transformRunning = true;
-        return true;
-    }
-    void StopPreview() override {
-        calls << "StopPreview";
-        previewActive = false;
-    }
-    bool PreviewActive() const override { return previewActive; }
-    bool TransformRunning() const override { return transformRunning; }
-    void ShowHelpTopic(const QString& topic) override { calls << "Help " + topic; }
 
-    QStringList calls;
-    bool previewActive = false;
-    bool transformRunning = false;
-};
-
-void Key(QWidget* w, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &release);
-}
 
 void DoubleClick(QWidget* w) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);

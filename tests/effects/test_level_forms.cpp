@@ -27,6 +27,7 @@
 #include "GlobalVars.h"
 #include "ImageSlider.h"
 #include "EffectDialogShots.h"
+#include "EffectFormTestSupport.h"
 #include "LevelForms.h"
 #include "MainForm.h"
 #include "../core/PrivateMainForm.h"
@@ -37,6 +38,8 @@
 #include "storage/BlockStore.h"
 
 namespace {
+
+using fxtest::Key;
 
 using sw::MessageAnswer;
 using sw::SampleCount;
@@ -52,12 +55,6 @@ public:
     QStringList help;
 };
 
-void Key(QWidget* w, int key, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(w, &release);
-}
 
 // ---- What each dialog holds ---------------------------------------------------
 
