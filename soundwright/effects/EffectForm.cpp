@@ -61,7 +61,7 @@ TEffectForm::TEffectForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffe
 
 TEffectForm::~TEffectForm() = default;
 
-void TEffectForm::Build(const QString& caption, const char* formName, const std::vector<TParamRowSpec>& rows,
+void TEffectForm::Build(const QString& caption, const char* formName, const std::vector<TParamRowDef>& rows,
                         std::vector<TEffectPreset> presets, int previewCode) {
     setObjectName(formName);
     setWindowTitle(caption);
@@ -97,7 +97,7 @@ void TEffectForm::Build(const QString& caption, const char* formName, const std:
     // its two ends.
     QGridLayout* grid = nullptr;
     const char* group = nullptr;
-    auto newGrid = [&](const TParamRowSpec& s) {
+    auto newGrid = [&](const TParamRowDef& s) {
         grid = new QGridLayout;
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(0);
@@ -115,20 +115,20 @@ void TEffectForm::Build(const QString& caption, const char* formName, const std:
     };
     int editWidth = 0;
     bool anySlider = false;
-    for (const TParamRowSpec& s : rows) {
+    for (const TParamRowDef& s : rows) {
         const int chars = s.maxLength + 2;
         editWidth = std::max(editWidth, fontMetrics().horizontalAdvance(QString(chars, '0')) + 12);
         anySlider = anySlider || s.slider;
     }
     int gridRow = 0;
-    for (const TParamRowSpec& s : rows) {
+    for (const TParamRowDef& s : rows) {
         if (!grid || QLatin1String(s.group) != QLatin1String(group)) {
             newGrid(s);
             gridRow = 0;
         }
         const int index = int(rows_.size());
         TParamRow r;
-        r.spec = s;
+        r.def = s;
         const QString name = QString::fromLatin1(s.name);
         r.Label = MakeLabel(this, "Label" + name, s.caption);
         r.Edit = new QLineEdit(this);
@@ -218,12 +218,12 @@ void TEffectForm::Build(const QString& caption, const char* formName, const std:
 void TEffectForm::LoadFromSettings() {
     for (int i = 0; i < int(rows_.size()); ++i) {
         const TParamRow& r = rows_[i];
-        if (!r.spec.value) continue;
+        if (!r.def.value) continue;
         if (r.Slider) {
-            r.Slider->SetValue(*r.spec.value);
+            r.Slider->SetValue(*r.def.value);
             ImageSliderChange(i);
         } else {
-            r.Edit->setText(QString::number(*r.spec.value));
+            r.Edit->setText(QString::number(*r.def.value));
         }
     }
 }
@@ -234,7 +234,7 @@ void TEffectForm::StoreToSettings() {
     std::vector<int> values;
     for (const TParamRow& r : rows_) values.push_back(r.Slider ? r.Slider->Value() : StrToInt(r.Edit->text()));
     for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].spec.value) *rows_[i].spec.value = values[i];
+        if (rows_[i].def.value) *rows_[i].def.value = values[i];
     if (previewCode_ > 0) vars_.PreviewOperationTypes = previewCode_;
 }
 
@@ -251,7 +251,7 @@ void TEffectForm::SetControlsEnabled(bool enabled) {
 
 int TEffectForm::RowIndex(const QString& name) const {
     for (int i = 0; i < int(rows_.size()); ++i)
-        if (name == QLatin1String(rows_[i].spec.name)) return i;
+        if (name == QLatin1String(rows_[i].def.name)) return i;
     return -1;
 }
 
@@ -312,7 +312,7 @@ void TEffectForm::FormShow() {
     for (int i = 0; i < int(rows_.size()); ++i) {
         const TParamRow& r = rows_[i];
         // Signed boxes are watched by the key filter instead.
-        if (!r.spec.isSigned) DigitsOnly(r.Edit);
+        if (!r.def.isSigned) DigitsOnly(r.Edit);
         if (r.Slider) r.Edit->setText(QString::asprintf("%d", r.Slider->Value()));
     }
     if (HasPreview()) {
@@ -464,15 +464,15 @@ bool TEffectForm::eventFilter(QObject* watched, QEvent* event) {
             // the box.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditExit(row);
-        } else if (event->type() == QEvent::KeyPress && rows_[row].spec.isSigned) {
+        } else if (event->type() == QEvent::KeyPress && rows_[row].def.isSigned) {
             if (EditKeyPress(row, static_cast<QKeyEvent*>(event))) return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-TParamRowSpec PercentRow(const char* name, const char* caption, int* value, int maxLength) {
-    TParamRowSpec s;
+TParamRowDef PercentRow(const char* name, const char* caption, int* value, int maxLength) {
+    TParamRowDef s;
     s.name = name;
     s.caption = caption;
     s.maxLength = maxLength;
@@ -480,9 +480,9 @@ TParamRowSpec PercentRow(const char* name, const char* caption, int* value, int 
     return s;
 }
 
-TParamRowSpec RangedRow(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
+TParamRowDef RangedRow(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
                         const char* maxText, int* value) {
-    TParamRowSpec s = PercentRow(name, caption, value, maxLength);
+    TParamRowDef s = PercentRow(name, caption, value, maxLength);
     s.min = min;
     s.max = max;
     s.minText = minText;
@@ -490,8 +490,8 @@ TParamRowSpec RangedRow(const char* name, const char* caption, int maxLength, in
     return s;
 }
 
-TParamRowSpec PlainRow(const char* name, const char* caption, int* value) {
-    TParamRowSpec s = PercentRow(name, caption, value, 3);
+TParamRowDef PlainRow(const char* name, const char* caption, int* value) {
+    TParamRowDef s = PercentRow(name, caption, value, 3);
     s.slider = false;
     s.minText = s.maxText = "";
     return s;

@@ -27,7 +27,7 @@ struct TGlobalVars;
 // One parameter row as a dialog describes it. The controls are named after
 // `name`: Label<name>, Edit<name>, ImageSlider<name>, Label<name>Min and
 // Label<name>Max.
-struct TParamRowSpec {
+struct TParamRowDef {
     const char* name = "";
     const char* caption = "";        // the row's label
     int maxLength = 3;               // characters the edit box takes
@@ -45,12 +45,12 @@ struct TParamRowSpec {
 };
 
 // A 0..100 % row with a slider.
-TParamRowSpec PercentRow(const char* name, const char* caption, int* value, int maxLength = 3);
+TParamRowDef PercentRow(const char* name, const char* caption, int* value, int maxLength = 3);
 // A row with a slider over min..max and its range labels.
-TParamRowSpec RangedRow(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
+TParamRowDef RangedRow(const char* name, const char* caption, int maxLength, int min, int max, const char* minText,
                         const char* maxText, int* value);
 // A plain number box without slider (3 characters).
-TParamRowSpec PlainRow(const char* name, const char* caption, int* value);
+TParamRowDef PlainRow(const char* name, const char* caption, int* value);
 
 struct TEffectPreset {
     QString name;
@@ -64,7 +64,7 @@ public:
     ~TEffectForm() override;
 
     struct TParamRow {
-        TParamRowSpec spec;
+        TParamRowDef def;
         QLabel* Label = nullptr;
         QLineEdit* Edit = nullptr;
         TImageSlider* Slider = nullptr;   // null for a plain number box
@@ -127,7 +127,7 @@ public:
 protected:
     // Lays the dialog out: caption, rows top to bottom, presets in list order
     // after "Select Preset", preview code (0: no preview button and timer).
-    void Build(const QString& caption, const char* formName, const std::vector<TParamRowSpec>& rows,
+    void Build(const QString& caption, const char* formName, const std::vector<TParamRowDef>& rows,
                std::vector<TEffectPreset> presets, int previewCode);
 
     // The first box without slider whose text is not an integer: its

@@ -26,14 +26,14 @@ enum PreviewCode {
 };
 
 // Delay, mix depth and feedback gain of the echo and the phaser.
-std::vector<TParamRowSpec> DelayRows(int* delay, int* mix, int* feedback, const char* delayMinName) {
-    TParamRowSpec d = RangedRow("DelayTime", "&Delay Time:", 4, 0, 5000, "0 ms", "5000 ms", delay);
+std::vector<TParamRowDef> DelayRows(int* delay, int* mix, int* feedback, const char* delayMinName) {
+    TParamRowDef d = RangedRow("DelayTime", "&Delay Time:", 4, 0, 5000, "0 ms", "5000 ms", delay);
     d.minLabelName = delayMinName;
     return {d, PercentRow("MixDepth", "&Mix Depth:", mix), PercentRow("FeedbackGain", "&Feedback &Gain:", feedback)};
 }
 
 // The six rows of the chorus and the flanger.
-std::vector<TParamRowSpec> ModulationRows(int* delayRate, int* depth, int* gain, int* sweepDepth, int* sweepRate,
+std::vector<TParamRowDef> ModulationRows(int* delayRate, int* depth, int* gain, int* sweepDepth, int* sweepRate,
                                           int* sweepPhase) {
     return {PercentRow("DelayRate", "&Delay Rate (%):", delayRate, 4),
             PercentRow("MixDepth", "Depth &Percent (%):", depth),
@@ -90,7 +90,7 @@ void TNormalizeForm::ButtonOKClick() {
 TDynamicRangeCompressorForm::TDynamicRangeCompressorForm(TGlobalVars& vars, TEffectRuntimeValues& runtime,
                                                          TEffectHost& host, QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
-    TParamRowSpec threshold =
+    TParamRowDef threshold =
         RangedRow("Threshold", "&Threshold:", 4, -40, 0, "-40 dB", "0 dB", &vars.DefCompressorThreshold);
     threshold.isSigned = true;
     Build("Dynamic Range Compressor", "DynamicRangeCompressorForm",

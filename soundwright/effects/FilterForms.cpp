@@ -61,8 +61,8 @@ std::vector<TEffectPreset> EqualizerPresets() {
 }
 
 // The frequency box: digits only, no slider, no range beyond its length.
-TParamRowSpec FrequencyRow(int maxLength, int* value) {
-    TParamRowSpec s;
+TParamRowDef FrequencyRow(int maxLength, int* value) {
+    TParamRowDef s;
     s.name = "Frequency";
     s.caption = "Frequency (Hz):";
     s.maxLength = maxLength;
@@ -72,8 +72,8 @@ TParamRowSpec FrequencyRow(int maxLength, int* value) {
     return s;
 }
 
-TParamRowSpec SteepnessRow(int* value) {
-    TParamRowSpec s;
+TParamRowDef SteepnessRow(int* value) {
+    TParamRowDef s;
     s.name = "Steepness";
     s.caption = "&Steepness (%):";
     s.maxLength = 4;
@@ -85,8 +85,8 @@ TParamRowSpec SteepnessRow(int* value) {
     return s;
 }
 
-TParamRowSpec GainRow(int* value) {
-    TParamRowSpec s;
+TParamRowDef GainRow(int* value) {
+    TParamRowDef s;
     s.name = "Gain";
     s.caption = "&Gain (dB):";
     s.maxLength = 4;

@@ -26,7 +26,7 @@ enum PreviewCode {
     kCodePitchChange = 11,
 };
 
-TParamRowSpec Grouped(TParamRowSpec s, const char* group, const char* groupName) {
+TParamRowDef Grouped(TParamRowDef s, const char* group, const char* groupName) {
     s.group = group;
     s.groupName = groupName;
     return s;
@@ -79,7 +79,7 @@ TMixStereoForm::TMixStereoForm(TGlobalVars& vars, TEffectRuntimeValues& runtime,
 TNoiseReductionForm::TNoiseReductionForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host,
                                          QWidget* parent)
     : TEffectForm(vars, runtime, host, parent) {
-    TParamRowSpec threshold =
+    TParamRowDef threshold =
         RangedRow("Threshold", "&Threshold:", 4, -96, 10, "-96 dB", "10 dB", &vars.DefNoiseReductionThreshold);
     threshold.isSigned = true;
     Build("Noise Reduction", "NoiseReductionForm",

@@ -23,6 +23,7 @@
 #include "Document.h"
 #include "EditCommands.h"
 #include "EffectCommands.h"
+#include "EffectFormTestSupport.h"
 #include "EffectForm.h"
 #include "EffectTree.h"
 #include "FormProgress.h"
@@ -42,7 +43,9 @@
 namespace {
 
 using sw::SampleCount;
-using Samples = std::vector<std::vector<float>>;
+using fxtest::ReadAll;
+using fxtest::Samples;
+using fxtest::Select;
 
 // A test signal that every effect changes: two tones per channel, loud in
 // the first quarter second and quiet afterwards (for the level detectors), with
@@ -62,19 +65,6 @@ void FillSignal(sw::TAudioEditor2& e, double seconds) {
     });
 }
 
-Samples ReadAll(sw::TAudioEditor2& e) {
-    const SampleCount n = e.Position().Length();
-    Samples out(std::size_t(e.FileInfo().Channels()), std::vector<float>(std::size_t(n)));
-    for (int ch = 0; ch < int(out.size()); ++ch) EXPECT_EQ(e.ReadChannel(ch, 0, n, out[std::size_t(ch)].data()), n);
-    return out;
-}
-
-void Select(sw::TAudioEditor2& e, SampleCount a, SampleCount b) {
-    auto& p = e.Position();
-    p.SetHasSelection(true);
-    p.SetSelStart(a);
-    p.SetSelEnd(b);
-}
 
 // What a document of `seconds` at `rate` holds after `call` runs directly on
 // the engine over the selection [a, b) (b <= a: the whole document).

@@ -29,6 +29,7 @@ using fxtest::FakeHost;
 using fxtest::Key;
 using fxtest::KeyOf;
 using fxtest::Type;
+using EffectFormsTest = fxtest::DialogTest;
 
 using sw::MessageAnswer;
 
@@ -124,40 +125,6 @@ const std::vector<DialogCase>& Dialogs() {
 }
 
 
-class EffectFormsTest : public ::testing::Test {
-protected:
-    // The dialog of an action as a command opens it: loaded and shown.
-    std::unique_ptr<TEffectForm> Open(const char* action) {
-        auto form = CreateEffectForm(action, vars, runtime, host, nullptr);
-        if (!form) return form;
-        form->LoadFromSettings();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return form;
-    }
-    QLineEdit* Edit(TEffectForm& f, const char* row) { return f.findChild<QLineEdit*>(QString("Edit") + row); }
-    TImageSlider* Slider(TEffectForm& f, const char* row) {
-        return f.findChild<TImageSlider*>(QString("ImageSlider") + row);
-    }
-    // Replaces the box's text in one step, as a paste over the selected
-    // text does (typing digit by digit would move the slider on the way).
-    void Retype(QLineEdit* e, const QString& text) {
-        e->setFocus();
-        e->selectAll();
-        if (text.isEmpty()) Key(e, Qt::Key_Backspace, "\b");
-        else e->insert(text);
-    }
-    void ExpectScriptsUsed() {
-        EXPECT_FALSE(messages.scriptFailed()) << messages.failures().join("\n").toStdString();
-        EXPECT_EQ(messages.remaining(), 0);
-    }
-
-    TGlobalVars vars;
-    TEffectRuntimeValues runtime;
-    FakeHost host;
-    sw::ScriptedMessageService messages;
-    sw::ScopedMessageService scoped{messages};
-};
 
 // ---- What each dialog holds ---------------------------------------------------
 
@@ -341,7 +308,7 @@ TEST_F(EffectFormsTest, PresetsSetEveryRow) {
         const auto& rows = form->Rows();
         ASSERT_EQ(rows.size(), c.texts.size());
         for (size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i].Edit->text(), c.texts[i]) << rows[i].spec.name;
+            EXPECT_EQ(rows[i].Edit->text(), c.texts[i]) << rows[i].def.name;
             if (rows[i].Slider) {
                 EXPECT_EQ(rows[i].Slider->Value(), QString(c.texts[i]).toInt());
             }

@@ -124,42 +124,16 @@ const std::vector<EqPreset>& EqualizerPresets() {
 const char* const kBandLabels[12] = {"31", "62", "125", "250", "500", "1k", "2k", "4k", "6k", "9k", "12k", "16k"};
 const double kCentres[12] = {31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 6000, 9000, 12000, 16000};
 
-class FilterFormsTest : public ::testing::Test {
+
+// ---- Controls --------------------------------------------------------------------
+
+class FilterFormsTest : public fxtest::DialogTest {
 protected:
-    std::unique_ptr<TEffectForm> Open(const char* action) {
-        auto form = CreateFilterForm(action, vars, runtime, host, nullptr);
-        if (!form) return form;
-        form->LoadFromSettings();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return form;
-    }
     std::unique_ptr<TEqualizerForm> OpenEqualizer() {
         auto form = Open("ActionEqualizer");
         return std::unique_ptr<TEqualizerForm>(static_cast<TEqualizerForm*>(form.release()));
     }
-    static void ChoosePreset(TEffectForm& f, const QString& name) {
-        const int i = f.ComboBoxPreset->findText(name);
-        ASSERT_GT(i, 0) << name.toStdString();
-        f.ComboBoxPreset->setCurrentIndex(i);
-    }
-    static QLineEdit* Edit(QWidget& f, const char* row) { return f.findChild<QLineEdit*>(QString("Edit") + row); }
-    static TImageSlider* Slider(QWidget& f, const char* row) {
-        return f.findChild<TImageSlider*>(QString("ImageSlider") + row);
-    }
-    void ExpectScriptsUsed() {
-        EXPECT_FALSE(messages.scriptFailed()) << messages.failures().join("\n").toStdString();
-        EXPECT_EQ(messages.remaining(), 0);
-    }
-
-    TGlobalVars vars;
-    TEffectRuntimeValues runtime;
-    FakeHost host;
-    sw::ScriptedMessageService messages;
-    sw::ScopedMessageService scoped{messages};
 };
-
-// ---- Controls --------------------------------------------------------------------
 
 TEST_F(FilterFormsTest, FactoryKnowsTheEqualizerAndTheSevenFiltersOnly) {
     for (const char* other : {"ActionEcho", "ActionFade", "ActionAmplify", "Equalizer", ""})

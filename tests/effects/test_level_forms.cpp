@@ -40,20 +40,14 @@
 namespace {
 
 using fxtest::Key;
+using LevelFormsTest = fxtest::DialogTest;
 
 using sw::MessageAnswer;
 using sw::SampleCount;
-using Samples = std::vector<std::vector<float>>;
+using fxtest::ReadAll;
+using fxtest::Samples;
+using fxtest::Select;
 
-class FakeHost : public TEffectHost {
-public:
-    bool StartPreview() override { return false; }
-    void StopPreview() override {}
-    bool PreviewActive() const override { return false; }
-    bool TransformRunning() const override { return false; }
-    void ShowHelpTopic(const QString& topic) override { help << topic; }
-    QStringList help;
-};
 
 
 // ---- What each dialog holds ---------------------------------------------------
@@ -133,37 +127,6 @@ const std::vector<DialogCase>& Dialogs() {
     return cases;
 }
 
-class LevelFormsTest : public ::testing::Test {
-protected:
-    std::unique_ptr<TEffectForm> Open(const char* action) {
-        auto form = CreateLevelForm(action, vars, runtime, host, nullptr);
-        if (!form) return form;
-        form->LoadFromSettings();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        return form;
-    }
-    QLineEdit* Edit(TEffectForm& f, const char* row) { return f.findChild<QLineEdit*>(QString("Edit") + row); }
-    TImageSlider* Slider(TEffectForm& f, const char* row) {
-        return f.findChild<TImageSlider*>(QString("ImageSlider") + row);
-    }
-    void Retype(QLineEdit* e, const QString& text) {
-        e->setFocus();
-        e->selectAll();
-        if (text.isEmpty()) Key(e, Qt::Key_Backspace, "\b");
-        else e->insert(text);
-    }
-    void ExpectScriptsUsed() {
-        EXPECT_FALSE(messages.scriptFailed()) << messages.failures().join("\n").toStdString();
-        EXPECT_EQ(messages.remaining(), 0);
-    }
-
-    TGlobalVars vars;
-    TEffectRuntimeValues runtime;
-    FakeHost host;
-    sw::ScriptedMessageService messages;
-    sw::ScopedMessageService scoped{messages};
-};
 
 TEST_F(LevelFormsTest, EveryDialogHasItsCaptionRowsRangesAndPresets) {
     for (const DialogCase& d : Dialogs()) {
@@ -427,26 +390,13 @@ TEST_F(LevelFormsTest, ClickingOkWithARefusedValueSaysSoOnce) {
     // Help is not held up by the check either.
     form->ButtonHelp->setFocus(Qt::MouseFocusReason);
     form->ButtonHelp->click();
-    EXPECT_EQ(host.help, QStringList{"Effects"});
+    EXPECT_EQ(host.calls, QStringList{"Help Effects"});
     EXPECT_EQ(messages.messages().size(), 1);
     ExpectScriptsUsed();
 }
 
 // ---- Effects on real documents ---------------------------------------------------
 
-Samples ReadAll(sw::TAudioEditor2& e) {
-    const SampleCount n = e.Position().Length();
-    Samples out(std::size_t(e.FileInfo().Channels()), std::vector<float>(std::size_t(n)));
-    for (int ch = 0; ch < int(out.size()); ++ch) EXPECT_EQ(e.ReadChannel(ch, 0, n, out[std::size_t(ch)].data()), n);
-    return out;
-}
-
-void Select(sw::TAudioEditor2& e, SampleCount a, SampleCount b) {
-    auto& p = e.Position();
-    p.SetHasSelection(true);
-    p.SetSelStart(a);
-    p.SetSelEnd(b);
-}
 
 using SignalFn = std::function<float(int ch, SampleCount i)>;
 

@@ -62,6 +62,13 @@ public:
     virtual void Feed(const float* const* channels, SampleCount frames, bool last, const Sink& out) = 0;
 };
 
+// Starts a kernel on a stream whose first frames `head` holds: Start, then
+// Prime with as much of the head as the kernel asks for.
+void StartOn(Kernel& k, const StreamInfo& info, const PlanarBuffer& head);
+// Processes a buffer in blocks of `blockFrames` (0 = one call), clipping the
+// enabled channels; `progress` gets the percentage done after each block.
+void ProcessBuffer(Kernel& k, PlanarBuffer& buf, const std::vector<bool>& enabled, SampleCount blockFrames,
+                   const ProgressFn& progress = {});
 // Runs a kernel over a whole planar buffer in blocks of `blockFrames`
 // (0 = one call), all channels enabled unless `enabled` says otherwise,
 // clipping the result. For tests and the buffer transform.

@@ -98,28 +98,14 @@ bool TAudioTransform2::Run(PlanarBuffer& buf, const std::string& key,
             info.channels = nch;
             info.enabled.assign(static_cast<std::size_t>(nch), true);
             info.totalFrames = blockProcessing_ && streamLength_ > 0 ? streamLength_ : total;
-            s->kernel->Start(info);
-            if (const SampleCount p = std::min(s->kernel->PrimeFrames(), total); p > 0) {
-                std::vector<const float*> cp(static_cast<std::size_t>(nch));
-                for (int c = 0; c < nch; ++c) cp[static_cast<std::size_t>(c)] = buf.channels[static_cast<std::size_t>(c)].data();
-                s->kernel->Prime(cp.data(), p);
-            }
+            fx::StartOn(*s->kernel, info, buf);
             stream_ = std::move(s);
         }
-        fx::Kernel& k = *stream_->kernel;
         if (report && OnTransformBlock) OnTransformBlock(0);
-        std::vector<float*> ptrs(static_cast<std::size_t>(nch));
-        for (SampleCount off = 0; off < total;) {
-            const SampleCount n = std::min(kStepFrames, total - off);
-            for (int c = 0; c < nch; ++c) ptrs[static_cast<std::size_t>(c)] = buf.channels[static_cast<std::size_t>(c)].data() + off;
-            k.Process(ptrs.data(), n);
-            for (int c = 0; c < nch; ++c) {
-                float* p = ptrs[static_cast<std::size_t>(c)];
-                for (SampleCount i = 0; i < n; ++i) p[i] = std::clamp(p[i], -1.0f, 1.0f);
-            }
-            off += n;
-            if (report && OnTransformBlock) OnTransformBlock(int(off * 100 / total));
-        }
+        fx::ProcessBuffer(*stream_->kernel, buf, std::vector<bool>(static_cast<std::size_t>(nch), true), kStepFrames,
+                          [&](int percent) {
+                              if (report && OnTransformBlock) OnTransformBlock(percent);
+                          });
         if (!blockProcessing_) stream_.reset();
     });
 }
