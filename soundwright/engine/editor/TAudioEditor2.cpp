@@ -10,6 +10,7 @@
 #include "../storage/BackgroundBuilders.h"
 #include "../storage/Sequence.h"
 #include "ClipWriter.h"
+#include "StretchRange.h"
 
 namespace sw {
 
@@ -482,9 +483,10 @@ void IAudioEditor2Transform::RunKernel(fx::Kernel& kernel) {
 // Streams the selection of the enabled channels through a length-changing
 // stretcher; the result replaces the selection under the channel-scope rule
 // (disabled channels are padded with silence where the result is longer).
-void IAudioEditor2Transform::RunStretcher(fx::Stretcher& stretcher) {
+void IAudioEditor2Transform::RunStretcher(const std::function<std::unique_ptr<fx::Stretcher>()>& make) {
     auto& d = *e_.d_;
     e_.RequireOpen();
+    make();   // refuses bad arguments before anything starts
     TAudioEditor2::Impl::EffectRange r;
     if (!d.EffectTarget(r)) return;
     const SampleCount a = r.a, len = r.len;
@@ -492,36 +494,16 @@ void IAudioEditor2Transform::RunStretcher(fx::Stretcher& stretcher) {
     const std::vector<int>& which = r.channels;
     TAudioEditor2::State next = d.cur;
     const int nch = int(which.size());
-    stretcher.Start(next.rate, nch, len);
 
     ProgressScope progress(e_);
     progress(0);
-    std::vector<SequenceBuilder> out(static_cast<std::size_t>(nch));
-    std::vector<float> clipped;
-    const fx::Stretcher::Sink sink = [&](const float* const* ch, SampleCount frames) {
-        clipped.resize(static_cast<std::size_t>(frames));
-        for (int c = 0; c < nch; ++c) {
-            for (SampleCount i = 0; i < frames; ++i) clipped[static_cast<std::size_t>(i)] = std::clamp(ch[c][i], -1.0f, 1.0f);
-            out[static_cast<std::size_t>(c)].Append(clipped.data(), frames);
-        }
-    };
-    const SampleCount block = std::min<SampleCount>(len, kBlockFrames);
-    std::vector<std::vector<float>> buf(static_cast<std::size_t>(nch), std::vector<float>(static_cast<std::size_t>(block)));
-    std::vector<const float*> ptrs(static_cast<std::size_t>(nch));
-    for (SampleCount off = 0; off < len;) {
-        const SampleCount n = std::min(block, len - off);
-        for (int i = 0; i < nch; ++i) {
-            next.channels[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])].Read(a + off, n, buf[static_cast<std::size_t>(i)].data());
-            ptrs[static_cast<std::size_t>(i)] = buf[static_cast<std::size_t>(i)].data();
-        }
-        off += n;
-        stretcher.Feed(ptrs.data(), n, off >= len, sink);
-        progress(int(off * 100 / len));
-    }
+    std::vector<Sequence> src;
+    for (int c : which) src.push_back(next.channels[static_cast<std::size_t>(c)]);
+    std::vector<Sequence> out = StretchRange(src, a, len, next.rate, make, progress.Fn());
     std::vector<Sequence> ins(static_cast<std::size_t>(next.ChannelCount()));
     SampleCount outLen = -1;
     for (int i = 0; i < nch; ++i) {
-        ins[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)].Finish();
+        ins[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])] = out[static_cast<std::size_t>(i)];
         const SampleCount l = ins[static_cast<std::size_t>(which[static_cast<std::size_t>(i)])].Length();
         if (outLen >= 0 && l != outLen) throw EngineError("The effect gave channels of unequal length.");
         outLen = l;
@@ -569,8 +551,12 @@ void IAudioEditor2Transform::MixStereo(float ll, float lr, float rl, float rr) {
 void IAudioEditor2Transform::NoiseReduction(float t, float r, float ms) {
     RunKernel(*fx::MakeNoiseReduction(t, r, ms));
 }
-void IAudioEditor2Transform::SpeedChange(float p) { RunStretcher(*fx::MakeSpeedChange(p)); }
-void IAudioEditor2Transform::PitchChange(float p) { RunStretcher(*fx::MakePitchChange(p)); }
+void IAudioEditor2Transform::SpeedChange(float p) {
+    RunStretcher([p] { return fx::MakeSpeedChange(p); });
+}
+void IAudioEditor2Transform::PitchChange(float p) {
+    RunStretcher([p] { return fx::MakePitchChange(p); });
+}
 void IAudioEditor2Transform::Phaser(float d, float m, float f) { RunKernel(*fx::MakePhaser(d, m, f)); }
 void IAudioEditor2Transform::Flanger(float r, float dp, float g, float sd, float sr, float ph) {
     RunKernel(*fx::MakeFlanger(r, dp, g, sd, sr, ph));

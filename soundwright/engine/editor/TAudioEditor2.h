@@ -172,7 +172,7 @@ public:
     void ApplyWhole(const WholeProcess& fn);
 private:
     void RunKernel(fx::Kernel& kernel);
-    void RunStretcher(fx::Stretcher& stretcher);
+    void RunStretcher(const std::function<std::unique_ptr<fx::Stretcher>()>& make);
     TAudioEditor2& e_;
 };
 

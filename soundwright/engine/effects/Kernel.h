@@ -59,6 +59,8 @@ public:
     // `channels` here counts the enabled channels only.
     virtual void Start(int sampleRate, int channels, SampleCount totalFrames) = 0;
     virtual SampleCount OutputFrames() const = 0;
+    // True when the output is the input unchanged (100 %).
+    virtual bool Unchanged() const { return false; }
     virtual void Feed(const float* const* channels, SampleCount frames, bool last, const Sink& out) = 0;
 };
 

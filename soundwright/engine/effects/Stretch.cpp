@@ -71,6 +71,7 @@ public:
     }
 
     SampleCount OutputFrames() const override { return target_; }
+    bool Unchanged() const override { return Passthrough(); }
 
     void Feed(const float* const* ch, SampleCount frames, bool last, const Sink& out) override {
         frames = std::max<SampleCount>(frames, 0);
