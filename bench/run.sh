@@ -34,8 +34,27 @@ fx_bench="${BUILD_DIR:-$here/build}/bin/sw_fx_bench"
 [ -f "$dir/ten.wav" ] || sox "$dir/tenmin.wav" "$dir/ten.wav" trim 0 10
 "$fx_bench" preview "$dir/ten.wav"
 "$fx_bench" memory "$dir/twohours48k.wav"
+"${BUILD_DIR:-$here/build}/bin/sw_favorite_bench" "$dir/hour.wav"
+# Speech: 1,000 words; CD: a 10-minute track as a CUE/BIN image.
+if [ ! -f "$dir/words.txt" ]; then
+  python3 -c "
+import random
+random.seed(3)
+w = 'the quick brown fox jumps over lazy dog and then runs into forest where many birds sing under bright summer sky while children play near river bank'.split()
+print(' '.join(random.choice(w) + ('.' if i % 12 == 11 else '') for i in range(1000)))" > "$dir/words.txt"
+fi
+if [ ! -f "$dir/tenmin.cue" ]; then
+  ffmpeg -v error -y -i "$dir/tenmin.wav" -f s16le -c:a pcm_s16le "$dir/tenmin.bin"
+  printf 'FILE "tenmin.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' > "$dir/tenmin.cue"
+fi
+disc_bench="${BUILD_DIR:-$here/build}/bin/sw_disc_bench"
+"$disc_bench" tts "$dir/words.txt"
+"$disc_bench" cd "$dir/tenmin.cue"
 view_bench="${BUILD_DIR:-$here/build}/bin/sw_view_bench"
 "$view_bench" redraw "$dir/twohours48k.wav" "$dir/minute48k.wav"
 "$view_bench" spectral "$dir/tenmin.wav"
+"$here/bench/capture.sh"
+"$here/bench/batch.sh"
 "$here/bench/recaster_add.sh"
 "$here/bench/recaster_convert.sh"
+"$here/bench/recaster_download.sh"

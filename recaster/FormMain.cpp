@@ -35,6 +35,7 @@ extern "C" {
 #include "Shell.h"
 #include "SkinButton.h"
 #include "WindowPosition.h"
+#include "download/DownloadPages.h"
 #include "formats/Step2Panel.h"
 #include "input/InputRow.h"
 #include "input/Step1Panel.h"
@@ -347,28 +348,11 @@ void TFormMain::BuildPages() {
     finish(sheets_[PageStep7], "LabelFinishedDownloading1",
            QStringLiteral("%1 has finished the downloading.").arg(title), "LabelFinishedDownloading2");
 
-    // Step5: addresses, download folder and quality preference.
-    QWidget* s5 = sheets_[PageStep5];
-    auto* urls = MakeLabel(s5, "GroupBoxInputURL", " Input URLs ");
-    urls->setGeometry(18, 10, 300, 18);
-    listURL_ = new QTreeWidget(s5);
-    listURL_->setObjectName("ListViewInputURL");
-    listURL_->setHeaderHidden(true);
-    listURL_->setColumnCount(1);
-    listURL_->setColumnWidth(0, 390);
-    listURL_->setRootIsDecorated(false);
-    listURL_->setGeometry(18, 32, 520, 240);
-    auto* out = MakeLabel(s5, nullptr, "Output folder:");
-    out->setGeometry(18, 290, 200, 18);
-    editURLOutput_ = new QLineEdit(s5);
-    editURLOutput_->setObjectName("EditURLOutput");
-    editURLOutput_->setGeometry(18, 312, 420, 24);
-    checkQuality_ = new QCheckBox("Prefer YouTube high quality", s5);
-    checkQuality_->setObjectName("CheckBoxYouTubeQuality");
-    checkQuality_->setGeometry(18, 350, 400, 22);
-    const TRunSettings& s = RunSettings();
-    editURLOutput_->setText(s.OutputURLDir);
-    checkQuality_->setChecked(s.PreferYouTubeQuality);
+    // Step5 to Step7: the download road.
+    download_ = new TDownloadPages(this, sheets_[PageStep5], sheets_[PageStep6], sheets_[PageStep7]);
+    listURL_ = download_->AddressList();
+    editURLOutput_ = download_->EditOutput();
+    checkQuality_ = download_->CheckQuality();
 }
 
 void TFormMain::ApplyLayoutVariant() {
@@ -482,6 +466,7 @@ void TFormMain::ClipboardChanged() {
     const QClipboard* cb = QGuiApplication::clipboard();
     const QMimeData* mime = cb ? cb->mimeData() : nullptr;
     clipboardHasText_ = mime && mime->hasText() && !mime->text().isEmpty();
+    emit ClipboardTextChanged(clipboardHasText_);
 }
 
 void TFormMain::ClearAddressList() { listURL_->clear(); }

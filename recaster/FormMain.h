@@ -26,6 +26,7 @@ class QTreeWidget;
 namespace rc {
 
 class TConversionRun;
+class TDownloadPages;
 class TFormLog;
 class TSkinButton;
 class TStep1Panel;
@@ -74,6 +75,7 @@ public:
     TStep1Panel* Step1() const { return step1_; }
     TStep2Panel* Step2() const { return step2_; }
     TConversionRun* Run() const { return run_; }
+    TDownloadPages* Download() const { return download_; }
     QString ProgramFolder() const { return programDir_; }
     int CurrentPage() const;
     int StartPage() const { return profile_.Download ? PageMode : PageStep1; }
@@ -110,6 +112,8 @@ signals:
     void NextQualityRequested();
     void AbortDownloadsRequested();
     void ClearListsRequested();
+    // The clipboard's content changed; whether it holds text.
+    void ClipboardTextChanged(bool hasText);
     // Sent first when the window closes: handlers detach and stop.
     void Closing();
 
@@ -162,6 +166,7 @@ private:
     TStep1Panel* step1_ = nullptr;
     TStep2Panel* step2_ = nullptr;
     TConversionRun* run_ = nullptr;
+    TDownloadPages* download_ = nullptr;
     QCheckBox* checkPlaySound_ = nullptr;
     QCheckBox* checkShutdown_ = nullptr;
     QTreeWidget* listURL_ = nullptr;

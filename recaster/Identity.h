@@ -25,6 +25,10 @@ struct TIdentity {
     QString Support;
     bool Companion = false;      // one of the two builds the audio editor starts
     bool ShortMoreTools = false; // "more tools..." instead of "more free tools..."
+    // The video site the download road fetches from, and the domain its
+    // addresses must name.
+    QString VideoSite = QStringLiteral("https://www.youtube.com");
+    QString VideoDomain = QStringLiteral("youtube.com");
 };
 
 // The row for a title: an exact row (title compared without regard to case),

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "FormMain.h"
+#include "download/DownloadShots.h"
 #include "input/Step1Panel.h"
 #include "run/FormAbout.h"
 #include "run/FormLog.h"
@@ -48,6 +49,7 @@ bool RenderScreenshots(const QString& outDir) {
         Settle();
         ok &= SaveWidgetPicture(&form, prefix + "page_" + kPageNames[p] + ".png");
     }
+    ok &= RenderDownloadScreenshots(form, prefix);
     form.Log()->AppendLine("File load error: /home/user/Videos/broken.avi: Invalid data found when processing input");
     form.Log()->show();
     Settle();

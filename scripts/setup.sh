@@ -17,8 +17,11 @@ PACKAGES=(
   libespeak-ng-dev libcdio-dev libcdio-paranoia-dev libcddb2-dev
   libgtest-dev libgmock-dev
   ffmpeg sox libsox-fmt-all lame vorbis-tools musepack-tools
-  pulseaudio pulseaudio-utils
+  espeak-ng cd-paranoia
+  pulseaudio pulseaudio-utils libpulse-dev
   fonts-dejavu-core
+  desktop-file-utils appstream strace
+  python3 openssl curl yt-dlp
 )
 
 missing=()

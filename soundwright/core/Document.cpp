@@ -101,6 +101,7 @@ bool TDocument::CreateDocument(const QString& name, int sampleRate, int channels
         return false;
     }
     fileName_ = name;
+    fromDisc_ = false;
     auto& info = editor_.FileInfo();
     info.SetTitle("Untitled");
     info.SetArtist("Unknown Artist");
@@ -110,16 +111,14 @@ bool TDocument::CreateDocument(const QString& name, int sampleRate, int channels
     info.SetComment(QString("Created by %1 (%2)").arg(identity_.displayName, identity_.productPage).toStdString());
     open_ = true;
     workFolder();
+    if (hooks.clearMarkerLists) hooks.clearMarkerLists();
     setFileInfo(QString("%1 - [ %2 ]").arg(fileName_, QString::fromStdString(info.Description())));
     SetModified(false);
     return true;
 }
 
-bool TDocument::OpenDocument(const QString& path) {
+bool TDocument::loadIntoEditor(const QString& path) {
     if (!ConfirmDiscard()) return false;
-    // The name, the start folder, the status panel and the recent list change
-    // only once the file is open: a failed open leaves the editor as it was
-    // (the previous document, or none) under the name that matches it.
     try {
         sw::WaitCursor wait;
         editor_.OpenFile(path.toStdString(), 0);
@@ -127,9 +126,19 @@ bool TDocument::OpenDocument(const QString& path) {
         sw::ShowError(QString::fromUtf8(e.what()), owner_);
         return false;
     }
+    return true;
+}
+
+bool TDocument::OpenDocument(const QString& path) {
+    // The name, the start folder, the status panel and the recent list change
+    // only once the file is open: a failed open leaves the editor as it was
+    // (the previous document, or none) under the name that matches it.
+    if (!loadIntoEditor(path)) return false;
     fileName_ = path;
+    fromDisc_ = false;
     open_ = true;
     workFolder();
+    if (hooks.clearMarkerLists) hooks.clearMarkerLists();
     vars_.LastOpenDir = FolderOf(path);
     setFileInfo(QString("%1 - [ %2 ]").arg(path, QString::fromStdString(editor_.FileInfo().Description())));
     SetModified(false);
@@ -138,17 +147,41 @@ bool TDocument::OpenDocument(const QString& path) {
     return true;
 }
 
+bool TDocument::OpenTrack(const QString& path, const QString& title, const TrackTags* tags) {
+    if (!loadIntoEditor(path)) return false;
+    fileName_ = title;
+    fromDisc_ = true;
+    open_ = true;
+    workFolder();
+    if (hooks.clearMarkerLists) hooks.clearMarkerLists();
+    if (tags) {
+        auto& info = editor_.FileInfo();
+        info.SetTitle(tags->title.toStdString());
+        info.SetArtist(tags->artist.toStdString());
+        info.SetAlbum(tags->album.toStdString());
+        if (tags->year > 0) info.SetYear(tags->year);
+    }
+    setFileInfo(title);
+    SetModified(false);
+    if (vars_.OP_PlayAfterOpened && hooks.play) hooks.play();
+    return true;
+}
+
 bool TDocument::SaveDocument(bool saveAsNew, bool selectionOnly) {
     QString target = fileName_;
-    if (saveAsNew || QFileInfo(fileName_).suffix().isEmpty()) {
+    // A track's name is a title, not a file name ("Mr. Jones", "AC/DC"):
+    // always ask, proposing the title as a file name.
+    if (saveAsNew || fromDisc_ || QFileInfo(fileName_).suffix().isEmpty()) {
         sw::FileDialogRequest r;
         r.kind = sw::FileDialogRequest::Save;
         r.caption = selectionOnly ? "Save Selection As" : "Save As";
         const QFileInfo current(fileName_);
         r.directory = current.isAbsolute() ? current.absolutePath() : vars_.LastOpenDir;
-        r.fileName = current.isAbsolute()
+        r.fileName = fromDisc_ ? QString(fileName_).replace('/', '-') + ".wav"
+            : current.isAbsolute()
             ? current.absolutePath() + "/" + current.completeBaseName()
             : current.completeBaseName();
+        if (fromDisc_) r.directory = vars_.LastOpenDir;
         r.filter = sw::QtFilterFromPipes(kSaveDialogFilter);
         r.defaultSuffix = "wav";
         r.confirmOverwrite = true;
@@ -158,7 +191,10 @@ bool TDocument::SaveDocument(bool saveAsNew, bool selectionOnly) {
         target = QFileInfo(chosen).absoluteFilePath();
         // A selection-only save writes a part into another file; the document
         // keeps its own name, flag and panel.
-        if (!selectionOnly) fileName_ = target;
+        if (!selectionOnly) {
+            fileName_ = target;
+            fromDisc_ = false;
+        }
     }
     const QString ext = ExtensionOf(target);
     const int code = sw::FormatCodeForPath(target.toStdString());
@@ -249,6 +285,7 @@ void TDocument::CloseFile() {
     if (!ConfirmDiscard()) return;
     editor_.CloseFile();
     open_ = false;
+    fromDisc_ = false;
     fileName_.clear();
     setFileInfo(QString());
     SetModified(false);

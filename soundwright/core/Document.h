@@ -54,6 +54,18 @@ public:
     bool ConfirmDiscard();
     bool CreateDocument(const QString& name, int sampleRate, int channels);
     bool OpenDocument(const QString& path);
+    // Tags a track document takes from the disc database.
+    struct TrackTags {
+        QString title, artist, album;
+        int year = 0;
+    };
+    // Opens a CD track ("<drive>/TrackNN.cda") as a document named `title`.
+    // A drive is no folder and the track goes with its disc: the start
+    // folder and the recent list stay as they are, and Save File asks for a
+    // name. `tags` (may be null) replace the document's tags.
+    bool OpenTrack(const QString& path, const QString& title, const TrackTags* tags);
+    // Whether the document came from a CD track and was not saved since.
+    bool FromDisc() const { return fromDisc_; }
     bool SaveDocument(bool saveAsNew, bool selectionOnly);
 
     // Commands.
@@ -75,6 +87,9 @@ public:
 
 private:
     void stop();
+    // Asks about unsaved changes, then opens `path` in the editor; a failure
+    // is shown and leaves the editor as it was.
+    bool loadIntoEditor(const QString& path);
     QString askOpenPath();
     void setFileInfo(const QString& text);
     void workFolder();
@@ -88,6 +103,7 @@ private:
     bool open_ = false;
     QString fileName_;
     bool modified_ = false;
+    bool fromDisc_ = false;
 };
 
 // The dialogs the document commands run (each through the dialog service).

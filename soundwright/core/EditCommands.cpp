@@ -191,12 +191,25 @@ void TEditCommands::Crop() {
         sw::ShowError("You must select an audio part before this operstion.", owner_);
         return;
     }
+    // The audio after and then before the selection goes: markers inside
+    // the selection keep their places, a region reaching outside is clipped.
     editor_.BeginEdit();
     try {
-        const sw::AudioClip copy = editor_.CopyToArray(p.SelEnd() - p.SelStart());
-        SelectAll();
-        editor_.DeleteSelection();
-        editor_.PasteArray(copy);
+        const sw::SampleCount start = p.SelStart(), end = p.SelEnd(), length = p.Length();
+        p.SetHasSelection(true);
+        if (end < length) {
+            p.SetSelStart(end);
+            p.SetSelEnd(length);
+            editor_.DeleteSelection();
+        }
+        if (start > 0) {
+            p.SetHasSelection(true);
+            p.SetSelStart(0);
+            p.SetSelEnd(start);
+            editor_.DeleteSelection();
+        }
+        p.SetHasSelection(false);
+        p.SetCurrentPosition(0);
     } catch (...) {
         editor_.EndEdit();
         throw;

@@ -32,9 +32,13 @@
 #include "DialogConventions.h"
 #include "DialogService.h"
 #include "Document.h"
+#include "CaptureCommands.h"
+#include "markers/MarkerCommands.h"
+#include "batch/BatchConverterCommands.h"
 #include "EditCommands.h"
 #include "EditForms.h"
 #include "EffectCommands.h"
+#include "DiscSpeechCommands.h"
 #include "EffectTree.h"
 #include "Favorites.h"
 #include "FormProgress.h"
@@ -42,7 +46,7 @@
 #include "IniFile.h"
 #include "MessageService.h"
 #include "Ribbon.h"
-#include "Shortcuts.h"
+#include "ShortcutCommands.h"
 #include "TimeText.h"
 #include "WaitCursor.h"
 #include "WaveformView.h"
@@ -78,8 +82,9 @@ const char* const kImplemented[] = {
     "ActionZoomIn", "ActionZoomOut", "ActionZoomToSelection", "ActionZoomFull", "ActionZoomToRight",
     "ActionZoomToLeft", "ActionVerticalZoomIn", "ActionVerticalZoomOut", "ActionWorkplaceBlackWhiteStyle",
     "ActionWaveformMode", "ActionSpectralMode", "ActionHorizontalDecimal", "ActionHorizontalSample",
+    "ActionNewRecord", "ActionFrequencyAnalysis",
     "ActionHorizontalVisible", "ActionVerticalSampleValues", "ActionVerticalNormalizedValues",
-    "ActionVerticalDecibelValues", "ActionVerticalVisible"};
+    "ActionVerticalDecibelValues", "ActionVerticalVisible", "ActionKeyboardShortcuts", "ActionLoadCD", "ActionTextToSpeech"};
 
 // Ribbon pages and their groups with the commands each group offers.
 struct RibbonGroupDef {
@@ -206,17 +211,14 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
         vars_.BookmarkFormTop = g.top() + g.height() - vars_.BookmarkFormHeight;
     }
 
-    // Favourites and recent files.
-    QString error;
-    if (!QFileInfo::exists(FavoritesPath()) && !WriteDefaultFavorites(FavoritesPath(), &error))
-        sw::ShowError(error, this);
     if (QFileInfo::exists(RecentFilesPath())) recent_.Load(RecentFilesPath());
 
-    // Shortcuts by position, then the favourites' list and shortcuts.
-    if (!QFileInfo::exists(ShortcutsPath()) && !WriteDefaultShortcuts(ShortcutsPath(), actions_, &error))
-        sw::ShowError(error, this);
-    LoadShortcuts(ShortcutsPath(), actions_);
-    favorites_->LoadFavorites();
+    // Favourites and shortcuts: defaults on a first run, then loaded.
+    shortcuts_ = new TShortcutCommands({this, actions_, favorites_, effects_.get(), document_.get(), editor_.get(),
+                                        &vars_, effectTree_, FavoritesPath(), ShortcutsPath()},
+                                       this);
+    shortcuts_->runCommand = [this](const std::function<void()>& body) { run(body); };
+    shortcuts_->Startup();
     effectTree_->setStyleSheet("QTreeView::item { height: 19px; }");
 
     setMinimumSize(500, 300);
@@ -453,10 +455,10 @@ void TMainForm::buildCommandList() {
     fv->addWidget(favoriteList_, 1);
     auto* edit = new QPushButton("Edit Favorites...", favs);
     edit->setObjectName("ButtonEditF");
-    edit->setEnabled(false);   // the favourites editor comes with the effects
+    connect(edit, &QPushButton::clicked, this, [this] { shortcuts_->ButtonEditFClick(); });
     fv->addWidget(edit);
     commandList_->addTab(favs, "Favorites");
-    favorites_ = new TFavoriteCommands(this, favoriteList_, FavoritesPath(), this);
+    favorites_ = new TFavoriteCommands(this, favoriteList_, this);
 
     connect(commandList_, &QTabWidget::currentChanged, this,
             [this](int page) { vars_.EffectPanelOnFront = page == 0; });
@@ -642,6 +644,7 @@ template <class F> void TMainForm::run(F&& body) {
     }
     HideProgress();
     UpdateCommandStates();
+    if (markers_) markers_->RefreshTimes();
     view_->update();
 }
 
@@ -663,9 +666,13 @@ void TMainForm::connectCommands() {
     d.hooks.stopTransport = [this] { StopTransport(); };
     d.hooks.play = [this] { PlayCommand(1); };
     d.hooks.fileInfoPanel = [this](const QString& t) { panelFileInfo_->setText(t); };
-    d.hooks.clearMarkerLists = [] {};
+    d.hooks.clearMarkerLists = [this] { if (markers_) markers_->ClearLists(); };
     d.hooks.applyWorkFolder = [this] { applyWorkFolder(); };
 
+    auto* discSpeech = new TDiscSpeechCommands(*editor_, d, vars_, temp_, identity_.version, this);
+    discSpeech->hooks.stopTransport = [this] { StopTransport(); };
+    on("ActionLoadCD", [discSpeech] { discSpeech->LoadCD(); });
+    on("ActionTextToSpeech", [discSpeech] { discSpeech->TextToSpeech(); });
     on("ActionNewFile", [&d] { d.NewFile(); });
     on("ActionOpen", [&d] { d.Open(); });
     on("ActionSave", [&d] { d.SaveFile(); });
@@ -825,6 +832,24 @@ void TMainForm::connectCommands() {
     fx.hooks.showHelp = [this](const QString& topic) { showHelp(topic); };
     for (const TEffectCommands::Command& e : TEffectCommands::Commands())
         on(e.action, [&fx, h = e.handler] { (fx.*h)(); });
+    on("ActionKeyboardShortcuts", [this] { shortcuts_->ActionKeyboardShortcutsExecute(); });
+    // Recording and frequency analysis.
+    capture_ = std::make_unique<TCaptureCommands>(*editor_, *document_, vars_, temp_, this);
+    capture_->hooks.stopTransport = [this] { StopTransport(); };
+    on("ActionNewRecord", [this] { capture_->NewRecord(); });
+    on("ActionFrequencyAnalysis", [this] { capture_->FrequencyAnalysis(); });
+    RefreshAnalysis = [this] { if (capture_) capture_->RefreshAnalysis(); };
+    // Bookmarks and regions.
+    markers_ = std::make_unique<TMarkerCommands>(*editor_, *document_, vars_, this);
+    markers_->hooks = {[this] { StopTransport(); }, [this] { PlayCommand(1); }, [this] { activateWindow(); },
+                       [this] { view_->update(); }};
+    on("ActionSetBookmark", [this] { markers_->SetBookmark(); });
+    on("ActionAddRegion", [this] { markers_->AddRegion(); });
+    on("ActionOpenBookmarkList", [this] { markers_->OpenBookmarkList(); });
+    on("ActionOpenRegionList", [this] { markers_->OpenRegionList(); });
+    auto* batch = new TBatchConverterCommands(vars_, *document_, this);
+    batch->stopTransport = [this] { StopTransport(); };
+    on("ActionBatchConverter", [batch] { batch->BatchConverter(); });
     // These two only carry their own check marks.
     on("ActionTransportRibbon", [] {});
     on("ActionZoomRibbon", [] {});
@@ -989,7 +1014,10 @@ void TMainForm::SetDisplayMode(int mode, bool write) {
 }
 
 void TMainForm::applyWorkFolder() {
-    const QString folder = vars_.OP_UseDefFolder ? appData_ : vars_.OP_WorkingFolder;
+    // The default working folder is the private temporary folder: sample
+    // blocks can take gigabytes and do not belong in the backed-up and
+    // synced settings folder.
+    const QString folder = vars_.OP_UseDefFolder ? temp_ : vars_.OP_WorkingFolder;
     if (!folder.isEmpty()) editor_->SetTempDirectory(folder.toStdString());
 }
 

@@ -32,9 +32,12 @@ class QPushButton;
 class QTimer;
 class FavoriteListBox;
 class TDocument;
+class TCaptureCommands;
+class TMarkerCommands;
 class TEditCommands;
 class TEffectCommands;
 class TFavoriteCommands;
+class TShortcutCommands;
 class TFormProgress;
 class TProgressDisplay;
 class TRibbon;
@@ -61,6 +64,10 @@ public:
     TEditCommands& Commands() { return *commands_; }
     // The effect commands and the effect preview's transform.
     TEffectCommands& Effects() { return *effects_; }
+    // Recording and the frequency analysis window.
+    TCaptureCommands& Capture() { return *capture_; }
+    // Bookmarks, regions and their list windows.
+    TMarkerCommands& Markers() { return *markers_; }
     TGlobalVars& Vars() { return vars_; }
     RecentFiles& Recent() { return recent_; }
     const ProductIdentity& Identity() const { return identity_; }
@@ -197,6 +204,8 @@ private:
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TEditCommands> commands_;
     std::unique_ptr<TEffectCommands> effects_;
+    std::unique_ptr<TCaptureCommands> capture_;
+    std::unique_ptr<TMarkerCommands> markers_;
 
     QList<QAction*> actions_;
     QHash<QString, QAction*> byName_;
@@ -209,6 +218,7 @@ private:
     QTreeWidget* effectTree_ = nullptr;
     FavoriteListBox* favoriteList_ = nullptr;
     TFavoriteCommands* favorites_ = nullptr;
+    TShortcutCommands* shortcuts_ = nullptr;
     QWidget* editorPanel_ = nullptr;
     WaveformView* view_ = nullptr;
     QProgressBar* leftBar_ = nullptr;

@@ -1,41 +1,11 @@
 #include "Spectrum.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
+#include "FftPlans.h"
 #include "editor/TAudioEditor2.h"
-
-namespace {
-
-// FFTW's planner is not thread-safe; plans are made once under a lock.
-struct Plan {
-    float* in = nullptr;
-    fftwf_complex* out = nullptr;
-    fftwf_plan plan = nullptr;
-    Plan() {
-        in = fftwf_alloc_real(kSpectrumWindow);
-        out = fftwf_alloc_complex(kSpectrumWindow / 2 + 1);
-        plan = fftwf_plan_dft_r2c_1d(kSpectrumWindow, in, out, FFTW_ESTIMATE);
-    }
-    ~Plan() {
-        fftwf_destroy_plan(plan);
-        fftwf_free(in);
-        fftwf_free(out);
-    }
-};
-
-Plan& SharedPlan() {
-    static std::mutex m;
-    std::lock_guard<std::mutex> lock(m);
-    static Plan plan;
-    return plan;
-}
-
-}  // namespace
 
 QRgb SpectrumColour(double level, bool dark) {
     level = std::clamp(level, 0.0, 1.0);
@@ -69,7 +39,8 @@ QImage RenderSpectrum(sw::TAudioEditor2& editor, int ch, std::int64_t viewStart,
         for (int i = 0; i < N; ++i) v[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / (N - 1)));
         return v;
     }();
-    Plan& plan = SharedPlan();
+    const sw::FftPlan& plan = sw::FftPlanFor(N);
+    sw::FftBuffers fft(N);
     std::vector<float> block(N);
     std::vector<float> column(bins);
     const double perPixel = double(viewEnd - viewStart) / w;
@@ -120,10 +91,10 @@ QImage RenderSpectrum(sw::TAudioEditor2& editor, int ch, std::int64_t viewStart,
             const std::int64_t from = windows == 1 ? colStart + width / 2 - N / 2
                                                    : colStart + (width - N) * j / (windows - 1);
             readWindow(from, cached, cachedFrom, cachedCount);
-            for (int i = 0; i < N; ++i) plan.in[i] = block[i] * hann[i];
-            fftwf_execute(plan.plan);
+            for (int i = 0; i < N; ++i) fft.in[i] = block[i] * hann[i];
+            plan.Execute(fft);
             for (int b = 0; b < bins; ++b) {
-                const double re = plan.out[b][0], im = plan.out[b][1];
+                const double re = fft.out[b][0], im = fft.out[b][1];
                 power[b] += re * re + im * im;
             }
         }

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <cstdio>
 
+#include "CaptureShots.h"
 #include "DialogShots.h"
 #include "EffectDialogShots.h"
 #include "FormatDialogShots.h"
+#include "DiscSpeechShots.h"
+#include "MarkerBatchShots.h"
 #include "MainForm.h"
 #include "Splash.h"
 #include "Document.h"
@@ -45,6 +49,9 @@ int main(int argc, char** argv) {
             if (!shotsDir.isEmpty()) {
                 RenderDialogShots(window, shotsDir);
                 RenderFormatDialogShots(shotsDir);
+                RenderCaptureShots(shotsDir);
+                RenderDiscSpeechShots(shotsDir);
+                RenderMarkerBatchShots(window, shotsDir);
                 RenderEffectDialogShots(shotsDir, &window);
                 // The editor with a selection, as waveform and spectrum, dark and light.
                 if (window.Document().IsOpen()) {
@@ -75,5 +82,15 @@ int main(int argc, char** argv) {
             app.quit();
         });
     }
+    // For the installed-tree test: SW_QUIT_AFTER_MS=<ms> prints the window
+    // title and the open document's file name, then closes the window the
+    // normal way (settings written), after that time.
+    if (const int ms = qEnvironmentVariableIntValue("SW_QUIT_AFTER_MS"); ms > 0 && !review)
+        QTimer::singleShot(ms, &window, [&] {
+            std::printf("window title: %s\ndocument: %s\n", qPrintable(window.windowTitle()),
+                        qPrintable(window.Document().FileName()));
+            std::fflush(stdout);
+            window.close();
+        });
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "EffectCommands.h"
 
 #include <exception>
+#include <utility>
 
 #include "DialogConventions.h"
 #include "DialogService.h"
@@ -89,7 +90,21 @@ bool TEffectCommands::runDialog(const char* actionName) {
         createForm ? createForm(QString::fromLatin1(actionName), vars_, runtime_, *this, owner_) : nullptr;
     if (!form) return false;
     if (owner_) sw::PlaceCentredOver(form.get(), owner_);
-    form->LoadFromSettings();
+    if (GivenValues* given = std::exchange(given_, nullptr)) {
+        if (!given->showDialog) {
+            // Stand in for the stored values while the command applies them.
+            const auto& rows = form->Rows();
+            for (size_t i = 0; i < rows.size() && i < given->values.size(); ++i)
+                if (int* v = rows[i].def.value) {
+                    given->saved.emplace_back(v, *v);
+                    *v = given->values[i];
+                }
+            return true;
+        }
+        form->SetRowValues(given->values);
+    } else {
+        form->LoadFromSettings();
+    }
     bool confirmed = sw::ExecDialog(*form, owner_) == QDialog::Accepted;
     // A box that cannot be converted ends the command after the preview
     // stopped and the dialog went away.
@@ -124,6 +139,24 @@ void TEffectCommands::withoutDialog(const std::function<void()>& apply) {
     if (hooks.selectAllIfEmpty) hooks.selectAllIfEmpty();
     apply();
     applied();
+}
+
+void TEffectCommands::RunWithValues(const QString& actionName, const std::vector<int>& values, bool showDialog) {
+    GivenValues given{values, showDialog, {}};
+    given_ = &given;
+    struct Restore {
+        TEffectCommands& c;
+        GivenValues& g;
+        ~Restore() {
+            c.given_ = nullptr;
+            for (auto it = g.saved.rbegin(); it != g.saved.rend(); ++it) *it->first = it->second;
+        }
+    } restore{*this, given};
+    for (const Command& c : Commands())
+        if (actionName == QLatin1String(c.action)) {
+            (this->*c.handler)();
+            return;
+        }
 }
 
 // ---- Commands with a dialog ---------------------------------------------------

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "EffectHost.h"
 #include "EffectValues.h"
@@ -70,6 +72,13 @@ public:
     };
     static const QList<Command>& Commands();
 
+    // Runs the effect command `actionName` with `values` (in its dialog's row
+    // order) in place of the stored values: with `showDialog` its dialog
+    // opens with them and OK stores and applies as the command does; without,
+    // they are applied at once and the stored values stay as they were.
+    // Commands without a dialog run as they are.
+    void RunWithValues(const QString& actionName, const std::vector<int>& values, bool showDialog);
+
     // Commands with a dialog.
     void ActionAmplifyExecute();
     void ActionNormalizeExecute();
@@ -126,6 +135,15 @@ private:
     // StopTransport and SelectAllIfEmpty, `apply`, modified, play after edit.
     void withoutDialog(const std::function<void()>& apply);
     void applied();
+
+    // Values of the next dialog road (RunWithValues), and the stored values
+    // they stood in for.
+    struct GivenValues {
+        std::vector<int> values;
+        bool showDialog = false;
+        std::vector<std::pair<int*, int>> saved;
+    };
+    GivenValues* given_ = nullptr;
 
     sw::TAudioEditor2& editor_;
     TDocument& document_;

@@ -11,6 +11,7 @@
 #include "EffectHost.h"
 #include "EffectValues.h"
 #include "EnvelopeForm.h"
+#include "FavoriteDialogShots.h"
 #include "GlobalVars.h"
 
 void RenderEffectDialogShots(const QString& outDir, QWidget* owner) {
@@ -59,4 +60,5 @@ void RenderEffectDialogShots(const QString& outDir, QWidget* owner) {
         form->hide();
     }
     RenderEnvelopeDialogShot(outDir, owner);
+    RenderFavoriteDialogShots(outDir, owner);
 }

@@ -261,6 +261,14 @@ int TEffectForm::RowOfEdit(const QObject* edit) const {
     return -1;
 }
 
+std::pair<int, int> TEffectForm::AcceptedRange(int row) const {
+    const TParamRowDef& d = rows_.at(size_t(row)).def;
+    if (d.slider) return {d.min, d.max};
+    int max = 0;
+    for (int i = 0; i < d.maxLength && max < 100000000; ++i) max = max * 10 + 9;
+    return {0, max};
+}
+
 void TEffectForm::SetRowValues(const std::vector<int>& values) {
     for (int i = 0; i < int(rows_.size()) && i < int(values.size()); ++i) {
         const TParamRow& r = rows_[i];

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -102,6 +103,9 @@ public:
     // ignored, missing ones leave their rows alone.
     void SetRowValues(const std::vector<int>& values);
     const std::vector<TEffectPreset>& Presets() const { return presets_; }
+    // The values the dialog accepts in a row: the slider's range; for a box
+    // without slider, what its digits hold unless the dialog says more.
+    virtual std::pair<int, int> AcceptedRange(int row) const;
 
     // Handlers.
     void FormShow();

@@ -23,6 +23,7 @@ public:
     TNormalizeForm(TGlobalVars& vars, TEffectRuntimeValues& runtime, TEffectHost& host, QWidget* parent = nullptr);
     // Closes with OK only for a peak level up to 500 %.
     void ButtonOKClick() override;
+    std::pair<int, int> AcceptedRange(int) const override { return {0, 500}; }
 };
 
 class TDynamicRangeCompressorForm : public TEffectForm {

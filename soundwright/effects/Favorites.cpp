@@ -8,28 +8,51 @@
 #include <memory>
 
 #include "IniFile.h"
+#include "SettingsFileCheck.h"
 #include "ShortcutText.h"
 
 namespace {
 
-std::unique_ptr<sw::IniFile> Snapshot(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return sw::IniFile::FromBytes({});
-    return sw::IniFile::FromBytes(f.readAll());
+// Writes one favourite's keys: every key for a section that is new, else
+// only the values that differ from the file's, so an unchanged entry keeps
+// its bytes (spelling of the keys, blanks, line breaks). False when the file
+// cannot take one of them.
+bool WriteOne(sw::IniFile& ini, const TFavorite& f) {
+    const bool fresh = !ini.SectionExists(f.Name);
+    bool ok = true;
+    const struct { const char* key; QString value; } keys[] = {
+        {"ShortCut", f.ShortCut}, {"Effect", f.Effect}, {"Flag", f.Flag}};
+    for (const auto& k : keys) {
+        const QString key = QString::fromLatin1(k.key);
+        if (fresh || ini.ReadString(f.Name, key, QString()) != k.value) ok = ini.WriteString(f.Name, key, k.value) && ok;
+    }
+    const QString key = QStringLiteral("ShowDialog");
+    if (fresh || ini.ReadBool(f.Name, key, false) != f.ShowDialog)
+        ok = ini.WriteString(f.Name, key, f.ShowDialog ? QStringLiteral("1") : QStringLiteral("0")) && ok;
+    return ok;
 }
 
+// The section names as the file matches them.
+QString Fold(const QString& name) { return name.trimmed().toCaseFolded(); }
+
 bool WriteList(const QString& path, const QList<TFavorite>& favorites, QString* error) {
-    sw::IniFile ini(path);
-    sw::IniUpdate update(ini);
-    for (const TFavorite& f : favorites) {
-        ini.WriteString(f.Name, QStringLiteral("ShortCut"), f.ShortCut);
-        ini.WriteString(f.Name, QStringLiteral("Effect"), f.Effect);
-        ini.WriteString(f.Name, QStringLiteral("Flag"), f.Flag);
-        ini.WriteString(f.Name, QStringLiteral("ShowDialog"), f.ShowDialog ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-    if (update.finish()) return true;
-    if (error) *error = ini.errorString();
-    return false;
+    return WriteAllOrNothing(
+        path,
+        [&favorites](sw::IniFile& ini) {
+            const QStringList sections = ini.ReadSections();
+            bool sameOrder = sections.size() == favorites.size();
+            for (qsizetype i = 0; sameOrder && i < sections.size(); ++i)
+                sameOrder = Fold(sections.at(i)) == Fold(favorites.at(i).Name);
+            // Removed, added, renamed or moved favourites: the file is written
+            // anew in list order. Otherwise the sections are updated where they
+            // stand.
+            bool ok = true;
+            if (!sameOrder)
+                for (const QString& s : sections) ok = ini.EraseSection(s) && ok;
+            for (const TFavorite& f : favorites) ok = WriteOne(ini, f) && ok;
+            return ok;
+        },
+        error);
 }
 
 TFavorite ReadOne(const sw::IniFile& ini, const QString& section) {
@@ -112,7 +135,12 @@ bool WriteFavorites(const QString& path, const QList<TFavorite>& favorites, QStr
 }
 
 QList<TFavorite> ReadFavorites(const QString& path) {
-    const auto ini = Snapshot(path);
+    QFile f(path);
+    return ParseFavorites(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+}
+
+QList<TFavorite> ParseFavorites(const QByteArray& bytes) {
+    const auto ini = sw::IniFile::FromBytes(bytes);
     QList<TFavorite> list;
     for (const QString& section : ini->ReadSections()) list.append(ReadOne(*ini, section));
     return list;
@@ -123,9 +151,8 @@ QString FavoriteItemText(const TFavorite& f) {
 }
 
 std::optional<TFavorite> FindFavoriteByShortcut(const QList<TFavorite>& favorites, const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
     for (const TFavorite& f : favorites)
-        if (f.ShortCut == text) return f;
+        if (SameShortcut(f.ShortCut, text)) return f;
     return std::nullopt;
 }
 
@@ -166,21 +193,32 @@ void FavoriteListBox::mouseMoveEvent(QMouseEvent* event) {
     QListWidget::mouseMoveEvent(event);
 }
 
-TFavoriteCommands::TFavoriteCommands(QWidget* window, FavoriteListBox* listBox, QString path, QObject* parent)
-    : QObject(parent), window_(window), listBox_(listBox), path_(std::move(path)) {
+TFavoriteCommands::TFavoriteCommands(QWidget* window, FavoriteListBox* listBox, QObject* parent)
+    : QObject(parent), window_(window), listBox_(listBox) {
     if (listBox_)
         connect(listBox_, &QListWidget::itemDoubleClicked, this, [this] { FavoriteListBoxDblClick(); });
 }
 
-void TFavoriteCommands::LoadFavorites() {
+void TFavoriteCommands::SetFavorites(const QList<TFavorite>& favorites, const QList<QKeySequence>& taken) {
     if (listBox_) listBox_->clear();
     delete actionList_;  // its actions leave the window with it
     actionList_ = new QObject(window_ ? static_cast<QObject*>(window_) : this);
     actionList_->setObjectName(QStringLiteral("ActionListFavorite"));
-    for (const TFavorite& f : ReadFavorites(path_)) {
+    loaded_ = favorites;
+    // Qt runs neither of two actions on one key: the first holder keeps it
+    // (the commands, then the favourites in file order); the others stay
+    // stored but unbound.
+    QList<QKeySequence> used = taken;
+    for (qsizetype i = 0; i < loaded_.size(); ++i) {
+        const TFavorite& f = loaded_.at(i);
         if (listBox_) listBox_->addItem(FavoriteItemText(f));
         auto* a = new QAction(f.Name, actionList_);
-        a->setShortcut(TextToShortcut(f.ShortCut));
+        a->setData(int(i));
+        const QKeySequence key = TextToShortcut(f.ShortCut);
+        if (!key.isEmpty() && !used.contains(key)) {
+            a->setShortcuts(ShortcutKeys(key));
+            used << key;
+        }
         a->setShortcutContext(Qt::WindowShortcut);
         connect(a, &QAction::triggered, this, [this, a] { RunFavoriteShortcut(a); });
         if (window_) window_->addAction(a);
@@ -194,14 +232,15 @@ QList<QAction*> TFavoriteCommands::FavoriteActions() const {
 
 void TFavoriteCommands::RunFavoriteShortcut(QAction* action) {
     if (!action) return;
-    const auto found = FindFavoriteByShortcut(ReadFavorites(path_), ShortcutToText(action->shortcut()));
-    if (found && ApplyFavorite) ApplyFavorite(*found);
+    // The record the action was made from, whatever the file holds now.
+    bool ok = false;
+    const int i = action->data().toInt(&ok);
+    if (ok && i >= 0 && i < loaded_.size() && ApplyFavorite) ApplyFavorite(loaded_.at(i));
 }
 
 void TFavoriteCommands::FavoriteListBoxDblClick() {
     if (!listBox_) return;
     const int row = listBox_->currentRow();
     if (row < 0 || !listBox_->item(row)->isSelected()) return;
-    const QList<TFavorite> list = ReadFavorites(path_);
-    if (row < list.size() && ApplyFavorite) ApplyFavorite(list.at(row));
+    if (row < loaded_.size() && ApplyFavorite) ApplyFavorite(loaded_.at(row));
 }

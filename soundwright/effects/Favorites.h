@@ -2,6 +2,7 @@
 // Favourites: named effects with fixed parameters and an optional shortcut,
 // kept in Favorite8pre.dat (one section per favourite, keys "ShortCut",
 // "Effect", "Flag", "ShowDialog").
+#include <QKeySequence>
 #include <QListWidget>
 #include <QObject>
 #include <QString>
@@ -32,19 +33,23 @@ const QList<TFavorite>& DefaultFavorites();
 // file is left alone. False (and *error set) when the write fails.
 bool WriteDefaultFavorites(const QString& path, QString* error = nullptr);
 
-// Writes the favourites in order (existing sections are updated in place,
-// new ones appended). False (and *error set) when the write fails.
+// Writes the favourites in list order. When the file holds the same names
+// in the same order, only the values that changed are rewritten (an
+// unchanged file keeps its bytes); otherwise every section is written anew.
+// False (and *error set) when the write fails.
 bool WriteFavorites(const QString& path, const QList<TFavorite>& favorites, QString* error = nullptr);
 
 // The favourites of the file in file order ("Shortcut" matched without regard
 // to case; a missing "ShowDialog" reads as false, other missing keys empty).
 QList<TFavorite> ReadFavorites(const QString& path);
+// The same from a file's bytes.
+QList<TFavorite> ParseFavorites(const QByteArray& bytes);
 
 // "Name (Shortcut)", or the name alone without a shortcut.
 QString FavoriteItemText(const TFavorite& favorite);
 
-// The first favourite whose shortcut text equals `text` exactly; none for an
-// empty text.
+// The first favourite whose shortcut denotes the same key as `text`; none
+// for an empty or unknown text.
 std::optional<TFavorite> FindFavoriteByShortcut(const QList<TFavorite>& favorites, const QString& text);
 
 // Effect parameter values handed to the appliers. Six values is the longest
@@ -79,24 +84,28 @@ protected:
 
 // Keeps the favourites' list items and shortcut actions of the main window.
 // The shortcut actions are children of the object named "ActionListFavorite",
-// which LoadFavorites frees and creates anew; the actions are added to the
+// which SetFavorites frees and creates anew; the actions are added to the
 // window so that their shortcuts work there.
 class TFavoriteCommands : public QObject {
     Q_OBJECT
 public:
-    TFavoriteCommands(QWidget* window, FavoriteListBox* listBox, QString path, QObject* parent = nullptr);
+    TFavoriteCommands(QWidget* window, FavoriteListBox* listBox, QObject* parent = nullptr);
 
-    const QString& path() const { return path_; }
-    // Rebuilds the list items and the shortcut actions from the file.
-    void LoadFavorites();
+    // Rebuilds the list items and the shortcut actions from the favourites
+    // (read from the file, or the defaults when the file could not be
+    // replaced). A key in `taken` (held by a command) or held by an earlier
+    // favourite is not bound again.
+    void SetFavorites(const QList<TFavorite>& favorites, const QList<QKeySequence>& taken = {});
+    // The records the items and actions were made from, in list order.
+    const QList<TFavorite>& Loaded() const { return loaded_; }
     QObject* ActionListFavorite() const { return actionList_; }
     QList<QAction*> FavoriteActions() const;
 
-    // A favourite's shortcut was pressed: the first favourite of the file
-    // whose shortcut text equals the action's goes to ApplyFavorite.
+    // A favourite's shortcut was pressed: the record the action was loaded
+    // from goes to ApplyFavorite.
     void RunFavoriteShortcut(QAction* action);
-    // Double click on the list: the favourite at the selected row of the file
-    // goes to ApplyFavorite.
+    // Double click on the list: the record of the selected item goes to
+    // ApplyFavorite.
     void FavoriteListBoxDblClick();
 
     // Set by the main window: applies one favourite.
@@ -105,6 +114,6 @@ public:
 private:
     QWidget* window_;
     FavoriteListBox* listBox_;
-    QString path_;
     QObject* actionList_ = nullptr;
+    QList<TFavorite> loaded_;
 };

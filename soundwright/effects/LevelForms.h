@@ -56,6 +56,7 @@ public:
     bool CheckAdjust();
     void ButtonOKClick() override;
     void done(int result) override;
+    std::pair<int, int> AcceptedRange(int) const override { return {min_, max_}; }
 
 protected:
     // The row, its accepted range and the messages for values above and

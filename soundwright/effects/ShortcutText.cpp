@@ -100,3 +100,21 @@ QKeySequence TextToShortcut(const QString& text) {
     if (key == 0) return {};
     return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
 }
+
+bool SameShortcut(const QString& a, const QString& b) {
+    const QKeySequence ka = TextToShortcut(a);
+    return !ka.isEmpty() && ka == TextToShortcut(b);
+}
+
+QList<QKeySequence> ShortcutKeys(const QKeySequence& shortcut) {
+    if (shortcut.isEmpty()) return {};
+    QList<QKeySequence> keys{shortcut};
+    const QKeyCombination k = shortcut[0];
+    const Qt::KeyboardModifiers mods = k.keyboardModifiers();
+    if (mods & Qt::KeypadModifier) return keys;
+    if (k.key() >= Qt::Key_0 && k.key() <= Qt::Key_9)
+        keys << QKeySequence(QKeyCombination(mods | Qt::KeypadModifier, k.key()));
+    else if (k.key() == Qt::Key_Return)
+        keys << QKeySequence(QKeyCombination(mods | Qt::KeypadModifier, Qt::Key_Enter));
+    return keys;
+}

@@ -5,6 +5,7 @@
 // "Home", "Left", "Up", "Right", "Down", "Ins", "Del", other keys by Qt's
 // portable key name). The empty text means no shortcut.
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
 // The text of the first key of a sequence ("" for an empty sequence or a
@@ -16,3 +17,11 @@ QString ShortcutToText(QKeyCombination key);
 // The shortcut of a text; modifiers are accepted in any order and names
 // without regard to case. Empty or unknown text gives an empty sequence.
 QKeySequence TextToShortcut(const QString& text);
+
+// Whether two shortcut texts denote the same key ("ctrl+h" is "Ctrl+H"). An
+// empty text, or one that names no known key, matches nothing.
+bool SameShortcut(const QString& a, const QString& b);
+
+// What an action binds for a shortcut: the key itself and, for a digit or
+// Enter, its twin on the numeric keypad, since the text names both alike.
+QList<QKeySequence> ShortcutKeys(const QKeySequence& shortcut);

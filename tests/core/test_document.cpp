@@ -364,6 +364,7 @@ TEST_F(DocumentTest, InsertFilePlacesAudioAndMarksModified) {
 
 TEST_F(DocumentTest, CloseFileAndExitQuestions) {
     OpenTone("a.wav", 0.2);
+    EXPECT_EQ(markerClears, 1) << "a new document empties the marker lists";
     doc->SetModified(true);
     messages.Then(MessageAnswer::Cancel);
     EXPECT_FALSE(doc->QueryExit());
@@ -374,7 +375,7 @@ TEST_F(DocumentTest, CloseFileAndExitQuestions) {
     EXPECT_FALSE(doc->IsOpen());
     EXPECT_TRUE(doc->FileName().isEmpty());
     EXPECT_TRUE(fileInfoPanel.isEmpty());
-    EXPECT_EQ(markerClears, 1);
+    EXPECT_EQ(markerClears, 2);
     ExpectScriptsUsed();
 }
 

@@ -127,6 +127,24 @@ TEST_F(MainFormTest, FirstRunWritesTheFilesAndShowsTheWelcomeWindow) {
     ExpectScriptsUsed();
 }
 
+TEST_F(MainFormTest, DefaultWorkFolderIsThePrivateTemporaryFolder) {
+    // Sample blocks can take gigabytes: with "use the default folder" they go
+    // to the private temporary folder under the cache folder, never into the
+    // settings folder that desktops back up and sync.
+    TMainFormOptions o = Options();
+    sw::VolumeInfo root;
+    root.rootPath = "/";
+    root.fileSystemType = "ext4";
+    root.bytesAvailable = qint64(100) << 30;
+    root.valid = root.ready = root.userWritable = true;
+    o.env.volumes = {root};
+    TMainForm form(o);
+    ASSERT_TRUE(form.Vars().OP_UseDefFolder);
+    const QString temp = home.path() + "/cache/" + DefaultDisplayName() + "/temp/";
+    EXPECT_EQ(QString::fromStdString(form.Editor().TempDirectory()), temp);
+    EXPECT_EQ(QFileInfo(temp).permissions() & 0x0077, 0) << "the folder is private";
+}
+
 TEST_F(MainFormTest, SettingsPositionAndRecentFilesSurviveARestart) {
     const QString a = home.filePath("a.wav");
     ASSERT_TRUE(swtest::MakeTone(a, 0.2, 44100, 2));

@@ -60,7 +60,9 @@ TEST(Favorites, ReadingIsLenientAndItemsShowShortcuts) {
     EXPECT_EQ(FavoriteItemText(favs[1]), "Quiet");
     EXPECT_EQ(FindFavoriteByShortcut(favs, "Ctrl+L")->Name, "Loud");
     EXPECT_FALSE(FindFavoriteByShortcut(favs, "").has_value());
-    EXPECT_FALSE(FindFavoriteByShortcut(favs, "ctrl+l").has_value());   // exact comparison
+    // Texts compare by the key they denote.
+    EXPECT_EQ(FindFavoriteByShortcut(favs, "ctrl+l")->Name, "Loud");
+    EXPECT_FALSE(FindFavoriteByShortcut(favs, "Ctrl+NoSuchKey").has_value());
 }
 
 TEST(Favorites, ParseEffectParameters) {

@@ -21,7 +21,9 @@
 //
 // G.72x files are expected in the packing FFmpeg's "g726" muxer writes (codes
 // left-justified, big-endian bit order). ".cda" files are only shortcuts
-// that Windows shows for the tracks of an audio CD; they hold no audio.
+// that Windows shows for the tracks of an audio CD; they hold no audio. A
+// ".cda" name under a CD drive or disc image ("/dev/sr0/Track02.cda") is read
+// from the disc instead (CDTracks.h).
 #include "Decoder.h"
 
 #include <sys/stat.h>
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CDTracks.h"
 #include "FFmpegUtil.h"
 
 extern "C" {
@@ -302,6 +305,9 @@ private:
         } else if (ext == ".wav") {
             // Larger PCM packets: fewer decoder calls per second of audio.
             av_dict_set_int(&opts, "max_size", 1 << 17, 0);
+            // The demuxer probes PCM packets for a compressed stream in
+            // disguise; a small probe window keeps each opening cheap.
+            av_dict_set_int(&opts, "probesize", 1 << 15, 0);
         }
         int r = avformat_open_input(&fmt_, path_.c_str(), inFormat, &opts);
         av_dict_free(&opts);
@@ -512,6 +518,10 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioDecoder> AudioDecoder::Open(const std::string& path) {
+    // "<drive>/TrackNN.cda": a track of the audio CD in a drive or image.
+    std::string drive;
+    int track = 0;
+    if (cd::SplitTrackPath(path, drive, track)) return cd::OpenTrack(drive, track);
     codec::QuietFfmpegLog();
     auto d = std::make_unique<FFmpegDecoder>(path);
     d->Open();

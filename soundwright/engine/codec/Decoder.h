@@ -11,8 +11,9 @@ class AudioDecoder {
 public:
     virtual ~AudioDecoder() = default;
 
-    // Opens a file for reading. Throws EngineError with a clear text on a
-    // missing file, an unknown or damaged format, or ".cda".
+    // Opens a file, or a CD track ("<drive>/TrackNN.cda", see CDTracks.h),
+    // for reading. Throws EngineError with a clear text on a missing file,
+    // an unknown or damaged format, or a ".cda" file that is only a shortcut.
     static std::unique_ptr<AudioDecoder> Open(const std::string& path);
 
     virtual int SampleRate() const = 0;      // of the delivered frames (= stored rate)

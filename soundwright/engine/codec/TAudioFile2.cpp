@@ -1,6 +1,7 @@
 #include "TAudioFile2.h"
 
 #include "EncoderSettings.h"
+#include "RecordingWave.h"
 
 namespace sw {
 
@@ -39,9 +40,20 @@ std::vector<float> TAudioFile2::ReadArray(int count) {
     return out;
 }
 
-void TAudioFile2::OpenWrite(const std::string& fileName, int) {
+void TAudioFile2::OpenWrite(const std::string& fileName, int mode) {
     if (writer_) writer_->Abort();
     writer_.reset();
+    if (mode == 1) {
+        // Recording: 16-bit WAV in the wave settings' rate and channels,
+        // written in place and kept whatever happens.
+        const int rate = format_.wave.rate > 0 ? format_.wave.rate : (inRate_ > 0 ? inRate_ : 44100);
+        writer_ = std::make_unique<RecordingWaveWriter>(fileName, rate, format_.wave.channels == 1 ? 1 : 2);
+        if (inRate_ > 0 && (inRate_ != writer_->OutputRate() || inChannels_ != writer_->OutputChannels())) {
+            writer_.reset();
+            throw EngineError("A recording is written in the format it is captured in.");
+        }
+        return;
+    }
     int code = FormatCodeForPath(fileName);
     if (code == 0) code = format_.LastCode() ? format_.LastCode() : FormatWav;
     writer_ = AudioEncoder::Create(code, format_, fileName, inRate_, inChannels_, tags_);
@@ -82,6 +94,15 @@ void TAudioFile2::WriteArray(const std::vector<float>& interleaved) {
         ptrs[size_t(c)] = p.data();
     }
     writer_->Write(ptrs.data(), frames);
+}
+
+void TAudioFile2::WriteArray16(const std::vector<std::int16_t>& interleaved) {
+    auto* recording = dynamic_cast<RecordingWaveWriter*>(writer_.get());
+    if (!recording) throw EngineError("No recording is open for writing.");
+    const int ch = recording->OutputChannels();
+    if (interleaved.size() % size_t(ch) != 0)
+        throw EngineError("The sample block does not hold whole frames of " + std::to_string(ch) + " channels.");
+    recording->WriteInterleaved(interleaved.data(), SampleCount(interleaved.size() / size_t(ch)));
 }
 
 void TAudioFile2::Close() {

@@ -3,6 +3,7 @@
 // converter: reads any open format as interleaved float blocks, or writes
 // interleaved float blocks in the format chosen by the target's extension
 // (falling back to the format of the last Set* call).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,10 @@ public:
     // Up to `count` samples (frames x Channels()), interleaved; empty at the end.
     std::vector<float> ReadArray(int count);
 
-    // Writing. `mode` is accepted for the callers' sake and has no effect.
+    // Writing. Mode 1 is recording: a 16-bit WAV at the wave settings' rate
+    // and channels, written in place (see RecordingWave.h; write failures
+    // throw DiskFullError or FileLimitError and keep the file). Any other
+    // mode writes a temporary file that replaces the target on Close.
     // Without SetInputFormat the input is taken to be in the output format
     // (as the recording console delivers it). Tags set by SetTags go into
     // the file.
@@ -43,6 +47,8 @@ public:
     void SetTags(const AudioTags& tags) { tags_ = tags; }
     // Interleaved samples in the input format; a partial frame is an error.
     void WriteArray(const std::vector<float>& interleaved);
+    // Interleaved 16-bit samples into a recording (mode 1) as they stand.
+    void WriteArray16(const std::vector<std::int16_t>& interleaved);
     // Finishes a write (throws EngineError on failure; the target is then
     // untouched) and closes a read.
     void Close();

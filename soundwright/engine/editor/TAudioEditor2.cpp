@@ -384,6 +384,18 @@ void IAudioEditor2Markers::DeleteMarker() {
     dd.currentMarker = 0;
 }
 
+void IAudioEditor2Markers::RenameMarker(const std::string& name) {
+    auto& dd = *e_.d_;
+    const int index = CurrentIndex();
+    if (index == 0) return;
+    auto rename = [&](TAudioEditor2::State& s) {
+        if (index <= int(s.markers.size())) s.markers[static_cast<std::size_t>(index - 1)].name = name;
+    };
+    rename(dd.cur);
+    for (auto& s : dd.undo) rename(s);
+    for (auto& s : dd.redo) rename(s);
+}
+
 // ---------------------------------------------------------------- transform
 
 void IAudioEditor2Transform::InsertSilence(double ms) {

@@ -113,6 +113,9 @@ public:
     struct MarkerInfo { SampleCount position = 0, length = 0; std::string name, kind; };
     MarkerInfo MarkerAt(int index) const;     // throws outside 1..MarkerCount
     void DeleteMarker();                      // the current marker (none current: nothing)
+    // Renames the current marker in every undo state, as adding and
+    // deleting reach them all (none current: nothing).
+    void RenameMarker(const std::string& name);
 private:
     TAudioEditor2& e_;
 };
