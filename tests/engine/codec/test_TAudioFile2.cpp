@@ -116,7 +116,7 @@ TEST(TAudioFile2Write, ConvertsTheInputFormat) {
     sw::TAudioFile2 w;
     w.SetWaveFormat(44100, 2, 16);
     w.SetInputFormat(22050, 1);
-    w.OpenWrite(S(path), 1);
+    w.OpenWrite(S(path), 0);
     const sw::PlanarBuffer s = Sine(22050, 1, 1.0, {0.5f});
     w.WriteArray(s.channels[0]);
     EXPECT_THROW(w.SetInputFormat(48000, 2), sw::EngineError);
