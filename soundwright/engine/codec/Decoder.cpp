@@ -24,14 +24,24 @@
 // that Windows shows for the tracks of an audio CD; they hold no audio. A
 // ".cda" name under a CD drive or disc image ("/dev/sr0/Track02.cda") is read
 // from the disc instead (CDTracks.h).
+//
+// Long files may be decoded in segments on several threads (Splitting(),
+// OpenSegment()): a PCM segment reads its own span of the file; any other
+// segment demuxes the file from its start (cheap next to decoding), so it
+// sees exactly the packets of the whole decode, and decodes from some
+// packets before its span. Its output is cut by packets: the frames a packet
+// yields belong to the segment that owns the packet.
 #include "Decoder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "CDTracks.h"
@@ -161,6 +171,9 @@ public:
     explicit FFmpegDecoder(const std::string& path) : path_(path) {}
 
     ~FFmpegDecoder() override {
+        for (auto& q : queue_) av_packet_free(&q.packet);
+        for (auto* p : ring_) av_packet_free(&p);
+        if (spanFd_ >= 0) ::close(spanFd_);
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         swr_free(&swr_);
@@ -222,14 +235,21 @@ public:
     int StoredBitsPerSample() const override { return bits_; }
 
     int Read(float* const* planar, int maxFrames) override {
+        if (spanFd_ >= 0) return ReadSpan(planar, maxFrames);
         int done = 0;
         while (done < maxFrames) {
             if (convPos_ < convLen_) {
                 const int n = std::min(maxFrames - done, convLen_ - convPos_);
-                for (int c = 0; c < channels_; ++c)
-                    std::memcpy(planar[c] + done, conv_[size_t(c)].data() + convPos_, size_t(n) * sizeof(float));
+                if (segIndex_ >= 0) {
+                    std::vector<const float*> src(static_cast<size_t>(channels_));
+                    for (int c = 0; c < channels_; ++c) src[size_t(c)] = conv_[size_t(c)].data() + convPos_;
+                    Emit(src.data(), n, planar, done);
+                } else {
+                    for (int c = 0; c < channels_; ++c)
+                        std::memcpy(planar[c] + done, conv_[size_t(c)].data() + convPos_, size_t(n) * sizeof(float));
+                    done += n;
+                }
                 convPos_ += n;
-                done += n;
                 continue;
             }
             if (!haveFrame_) {
@@ -242,12 +262,19 @@ public:
             }
             if (IsDirect()) {
                 const int n = std::min(maxFrames - done, frame_->nb_samples - framePos_);
-                for (int c = 0; c < channels_; ++c)
-                    std::memcpy(planar[c] + done,
-                                reinterpret_cast<const float*>(frame_->extended_data[c]) + framePos_,
-                                size_t(n) * sizeof(float));
+                if (segIndex_ >= 0) {
+                    std::vector<const float*> src(static_cast<size_t>(channels_));
+                    for (int c = 0; c < channels_; ++c)
+                        src[size_t(c)] = reinterpret_cast<const float*>(frame_->extended_data[c]) + framePos_;
+                    Emit(src.data(), n, planar, done);
+                } else {
+                    for (int c = 0; c < channels_; ++c)
+                        std::memcpy(planar[c] + done,
+                                    reinterpret_cast<const float*>(frame_->extended_data[c]) + framePos_,
+                                    size_t(n) * sizeof(float));
+                    done += n;
+                }
                 framePos_ += n;
-                done += n;
                 if (framePos_ >= frame_->nb_samples) {
                     av_frame_unref(frame_);
                     haveFrame_ = false;
@@ -258,7 +285,7 @@ public:
             const int room = swr_get_out_samples(swr_, frame_->nb_samples);
             if (room < 0) throw EngineError("Cannot decode \"" + path_ + "\": " + AvErrorText(room));
             int got;
-            if (room <= maxFrames - done) {
+            if (segIndex_ < 0 && room <= maxFrames - done) {
                 std::vector<std::uint8_t*> outs(static_cast<size_t>(channels_));
                 for (int c = 0; c < channels_; ++c)
                     outs[size_t(c)] = reinterpret_cast<std::uint8_t*>(planar[c] + done);
@@ -276,7 +303,301 @@ public:
         return done;
     }
 
+    Split Splitting() override {
+        if (!splitKnown_) {
+            splitKnown_ = true;
+            split_ = DecideSplit();
+        }
+        return split_;
+    }
+
+    bool PcmSamples() const override {
+        if (!fmt_ || PcmFormat(codecId_) == AV_SAMPLE_FMT_NONE) return false;
+        const char* name = fmt_->iformat ? fmt_->iformat->name : "";
+        return std::strcmp(name, "wav") == 0 || std::strcmp(name, "w64") == 0 || std::strcmp(name, "s16le") == 0;
+    }
+
+    std::unique_ptr<AudioDecoder> OpenSegment(int index, int count) const override {
+        if (split_ == Split::None || !splitKnown_ || index < 0 || index >= count)
+            throw EngineError("Cannot open \"" + path_ + "\" in segments.");
+        auto seg = std::make_unique<FFmpegDecoder>(path_);
+        seg->OpenAsSegment(*this, index, count);
+        return seg;
+    }
+
+    const JoinFrames* Head() const override { return segIndex_ > 0 && split_ == Split::Packets ? &head_ : nullptr; }
+    const JoinFrames* Tail() const override {
+        return segIndex_ >= 0 && segIndex_ < segCount_ - 1 && split_ == Split::Packets ? &tail_ : nullptr;
+    }
+
 private:
+    // Packets decoded before a segment's span, and again after it for the
+    // join check: at least this many, and at least this many bytes (the MP3
+    // bit reservoir reaches 511 bytes back; at low bit rates that is many
+    // small frames).
+    static constexpr std::size_t kPrerollPackets = 16;
+    static constexpr std::int64_t kPrerollBytes = 4096;
+    static constexpr int kJoinPackets = 16;
+    // PCM spans start on multiples of this many frames (whole blocks).
+    static constexpr SampleCount kSpanAlign = 65536;
+
+    enum class Phase { Preroll, Keep, Check, Done };
+
+    // Which files are split. The MPEG audio, Vorbis and FLAC decoders keep
+    // a short memory (bit reservoir and one granule of overlap, one block
+    // of overlap, none), so their output is exact a few packets after a
+    // start. AAC (noise substitution, SBR) and WMA (noise coding) run noise
+    // generators through the whole stream: a segment started later gives
+    // other samples. Those, ADPCM, Opus and the rest are decoded whole.
+    Split DecideSplit() {
+        if (!fmt_ || !dec_) return Split::None;
+        switch (codecId_) {
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+        case AV_CODEC_ID_MP3:
+        case AV_CODEC_ID_FLAC:
+        case AV_CODEC_ID_VORBIS:
+            return Split::Packets;
+        default:
+            break;
+        }
+        if (PcmSamples() && FindPcmData()) return Split::Spans;
+        // Other PCM: every packet decodes on its own.
+        const AVCodecDescriptor* d = avcodec_descriptor_get(codecId_);
+        if (d && (d->props & AV_CODEC_PROP_LOSSLESS) && std::strncmp(d->name, "pcm_", 4) == 0)
+            return Split::Packets;
+        return Split::None;
+    }
+
+    static AVSampleFormat PcmFormat(AVCodecID id) {
+        switch (id) {
+        case AV_CODEC_ID_PCM_S16LE: return AV_SAMPLE_FMT_S16;
+        case AV_CODEC_ID_PCM_S24LE:
+        case AV_CODEC_ID_PCM_S32LE: return AV_SAMPLE_FMT_S32;
+        case AV_CODEC_ID_PCM_F32LE: return AV_SAMPLE_FMT_FLT;
+        case AV_CODEC_ID_PCM_F64LE: return AV_SAMPLE_FMT_DBL;
+        case AV_CODEC_ID_PCM_U8: return AV_SAMPLE_FMT_U8;
+        default: return AV_SAMPLE_FMT_NONE;
+        }
+    }
+
+    // Where the samples of a PCM file lie, found with a demuxer of its own
+    // the way the whole decode reads them: the first packet's position, and
+    // the end of the last packet after a seek near the end.
+    bool FindPcmData() {
+        const AVCodecParameters* par = fmt_->streams[stream_]->codecpar;
+        const int bytes = av_get_bits_per_sample(codecId_) / 8;
+        if (bytes <= 0 || par->block_align != bytes * channels_ || par->ch_layout.nb_channels != channels_ ||
+            par->sample_rate != rate_)
+            return false;
+        FFmpegDecoder probe(path_);
+        probe.headerless_ = headerless_;
+        probe.packet_ = av_packet_alloc();
+        if (!probe.packet_) return false;
+        try {
+            probe.OpenDemuxed(codec::LowerExtension(path_));
+        } catch (const EngineError&) {
+            return false;
+        }
+        if (!probe.ReadPacket() || probe.packet_->pos < 0) return false;
+        const std::int64_t start = probe.packet_->pos;
+        av_packet_unref(probe.packet_);
+        const AVStream* st = probe.fmt_->streams[probe.stream_];
+        const std::int64_t align = par->block_align;
+        const std::int64_t inFile = (fileSize_ - start) / align;
+        std::vector<std::int64_t> tries = {inFile};
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            tries.push_back(av_rescale_q(st->duration, st->time_base, AVRational{1, rate_}));
+        for (const std::int64_t frames : tries) {
+            const std::int64_t at = std::max<std::int64_t>(0, frames - rate_);
+            const std::int64_t ts = av_rescale_q(at, AVRational{1, rate_}, st->time_base);
+            if (av_seek_frame(probe.fmt_, probe.stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) continue;
+            std::int64_t end = -1;
+            while (probe.ReadPacket()) {
+                if (probe.packet_->pos < start || (probe.packet_->pos - start) % align != 0) {
+                    av_packet_unref(probe.packet_);
+                    return false;
+                }
+                end = probe.packet_->pos + probe.packet_->size;
+                av_packet_unref(probe.packet_);
+            }
+            if (end < start) continue;
+            dataStart_ = start;
+            spanFrames_ = (end - start) / align;
+            blockAlign_ = int(align);
+            return true;
+        }
+        return false;
+    }
+
+    void OpenAsSegment(const FFmpegDecoder& whole, int index, int count) {
+        split_ = whole.split_;
+        splitKnown_ = true;
+        segIndex_ = index;
+        segCount_ = count;
+        headerless_ = whole.headerless_;
+        fileSize_ = whole.fileSize_;
+        rate_ = whole.rate_;
+        channels_ = whole.channels_;
+        av_channel_layout_copy(&layout_, &whole.layout_);
+        codecId_ = whole.codecId_;
+        length_ = whole.length_;
+        bitRate_ = whole.bitRate_;
+        bits_ = whole.bits_;
+        description_ = whole.description_;
+        if (split_ == Split::Spans) {
+            dataStart_ = whole.dataStart_;
+            blockAlign_ = whole.blockAlign_;
+            spanFrames_ = whole.spanFrames_;
+            auto bound = [&](int i) {
+                if (i >= count) return spanFrames_;
+                const SampleCount b = SampleCount(static_cast<__int128>(spanFrames_) * i / count);
+                return b / kSpanAlign * kSpanAlign;
+            };
+            spanPos_ = bound(index);
+            spanEnd_ = bound(index + 1);
+            const AVSampleFormat in = PcmFormat(codecId_);
+            int r = swr_alloc_set_opts2(&swr_, &layout_, AV_SAMPLE_FMT_FLTP, rate_, &layout_, in, rate_, 0, nullptr);
+            if (r >= 0) r = swr_init(swr_);
+            if (r < 0) throw EngineError("Cannot decode \"" + path_ + "\": " + AvErrorText(r));
+            spanFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (spanFd_ < 0) Fail(path_, std::strerror(errno));
+            return;
+        }
+        packet_ = av_packet_alloc();
+        frame_ = av_frame_alloc();
+        if (!packet_ || !frame_) throw EngineError("Out of memory");
+        OpenDemuxed(codec::LowerExtension(path_));
+        startByte_ = std::int64_t(static_cast<__int128>(fileSize_) * index / count);
+        endByte_ = std::int64_t(static_cast<__int128>(fileSize_) * (index + 1) / count);
+        streamPhase_ = Phase::Preroll;
+        head_.samples.resize(size_t(channels_));
+        tail_.samples.resize(size_t(channels_));
+    }
+
+    // PCM span: reads the span's bytes and converts them as the whole
+    // decode's converter does.
+    int ReadSpan(float* const* planar, int maxFrames) {
+        const int n = int(std::min<SampleCount>(maxFrames, spanEnd_ - spanPos_));
+        if (n <= 0) return 0;
+        const size_t bytes = size_t(n) * size_t(blockAlign_);
+        if (spanBytes_.size() < bytes) spanBytes_.resize(bytes);
+        std::int64_t at = dataStart_ + spanPos_ * blockAlign_;
+        for (size_t got = 0; got < bytes;) {
+            const ssize_t r = ::pread(spanFd_, spanBytes_.data() + got, bytes - got, at);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) throw EngineError("Cannot read \"" + path_ + "\": " +
+                                          (r < 0 ? std::strerror(errno) : "the file has become shorter."));
+            got += size_t(r);
+            at += r;
+        }
+        const std::uint8_t* in = spanBytes_.data();
+        if (codecId_ == AV_CODEC_ID_PCM_S24LE) {
+            // As the PCM decoder gives 24-bit samples: in the top bits of 32.
+            const size_t samples = size_t(n) * size_t(channels_);
+            if (spanWide_.size() < samples) spanWide_.resize(samples);
+            for (size_t i = 0; i < samples; ++i) {
+                const std::uint8_t* b = spanBytes_.data() + 3 * i;
+                spanWide_[i] = std::int32_t(std::uint32_t(b[0]) << 8 | std::uint32_t(b[1]) << 16 |
+                                            std::uint32_t(b[2]) << 24);
+            }
+            in = reinterpret_cast<const std::uint8_t*>(spanWide_.data());
+        }
+        std::vector<std::uint8_t*> outs(static_cast<size_t>(channels_));
+        for (int c = 0; c < channels_; ++c) outs[size_t(c)] = reinterpret_cast<std::uint8_t*>(planar[c]);
+        const int got = swr_convert(swr_, outs.data(), n, &in, n);
+        if (got != n) throw EngineError("Cannot decode \"" + path_ + "\": " + AvErrorText(got < 0 ? got : AVERROR_BUG));
+        spanPos_ += n;
+        return n;
+    }
+
+    // Hands `n` frames of the current frame to the caller (segment kept) or
+    // to the join record (packets decoded past the segment's end).
+    void Emit(const float* const* src, int n, float* const* planar, int& done) {
+        if (framePhase_ == Phase::Check) {
+            Record(tail_, src, n);
+            return;
+        }
+        for (int c = 0; c < channels_; ++c) std::memcpy(planar[c] + done, src[c], size_t(n) * sizeof(float));
+        done += n;
+        if (frameTarget_ == &head_) Record(head_, src, n);
+    }
+
+    void Record(JoinFrames& j, const float* const* src, int n) {
+        for (int c = 0; c < channels_; ++c) j.samples[size_t(c)].insert(j.samples[size_t(c)].end(), src[c], src[c] + n);
+        if (!j.packetEnds.empty()) j.packetEnds.back() += n;
+    }
+
+    // The next packet to send to the decoder, in segment order: the
+    // packets just before the span (to settle the decoder), the span's, and
+    // those after it for the join check. Every segment reads the file from
+    // its start, so all see the same packets as the whole decode.
+    bool NextPacket() {
+        if (segIndex_ < 0) return ReadPacket();
+        for (;;) {
+            if (!queue_.empty()) {
+                Queued q = queue_.front();
+                queue_.pop_front();
+                av_packet_move_ref(packet_, q.packet);
+                av_packet_free(&q.packet);
+                Sent(q.phase);
+                return true;
+            }
+            if (streamPhase_ == Phase::Done) return false;
+            if (!ReadPacket()) {
+                if (streamPhase_ == Phase::Preroll) streamPhase_ = Phase::Done;   // the span lies past the end
+                return false;
+            }
+            const std::int64_t pos = packet_->pos;
+            if (streamPhase_ == Phase::Preroll) {
+                if (segIndex_ > 0 && pos < startByte_) {
+                    AVPacket* p = av_packet_alloc();
+                    if (!p) throw EngineError("Out of memory");
+                    av_packet_move_ref(p, packet_);
+                    ring_.push_back(p);
+                    ringBytes_ += p->size;
+                    while (ring_.size() > kPrerollPackets && ringBytes_ - ring_.front()->size >= kPrerollBytes) {
+                        ringBytes_ -= ring_.front()->size;
+                        av_packet_free(&ring_.front());
+                        ring_.pop_front();
+                    }
+                    continue;
+                }
+                streamPhase_ = Phase::Keep;
+                for (AVPacket* p : ring_) queue_.push_back({p, Phase::Preroll});
+                ring_.clear();
+                ringBytes_ = 0;
+            }
+            if (streamPhase_ == Phase::Keep && segIndex_ < segCount_ - 1 && pos >= endByte_) {
+                streamPhase_ = Phase::Check;
+                checkLeft_ = kJoinPackets;
+            }
+            if (streamPhase_ == Phase::Check && checkLeft_-- <= 0) {
+                streamPhase_ = Phase::Done;
+                av_packet_unref(packet_);
+                return false;
+            }
+            if (queue_.empty()) {
+                Sent(streamPhase_);
+                return true;
+            }
+            AVPacket* p = av_packet_alloc();
+            if (!p) throw EngineError("Out of memory");
+            av_packet_move_ref(p, packet_);
+            queue_.push_back({p, streamPhase_});
+        }
+    }
+
+    // Frames received after a packet is sent belong to that packet.
+    void Sent(Phase phase) {
+        sendPhase_ = phase;
+        sendTarget_ = nullptr;
+        if (phase == Phase::Keep && segIndex_ > 0 && keepSent_++ < kJoinPackets) sendTarget_ = &head_;
+        if (phase == Phase::Check) sendTarget_ = &tail_;
+        if (sendTarget_)
+            sendTarget_->packetEnds.push_back(sendTarget_->packetEnds.empty() ? 0 : sendTarget_->packetEnds.back());
+    }
+
     void OpenRawPackets() {
         raw_ = std::fopen(path_.c_str(), "rb");
         if (!raw_) Fail(path_, std::strerror(errno));
@@ -372,6 +693,18 @@ private:
         for (;;) {
             int r = avcodec_receive_frame(dec_, frame_);
             if (r == 0) {
+                if (frame_->nb_samples > 0 && segIndex_ >= 0) {
+                    if (sendPhase_ == Phase::Preroll) {
+                        av_frame_unref(frame_);
+                        continue;
+                    }
+                    // A rate change goes through a resampler whose state
+                    // spans the change: only a whole decode gives it exactly.
+                    if (frame_->sample_rate > 0 && frame_->sample_rate != rate_)
+                        throw EngineError("Cannot decode \"" + path_ + "\" in segments: its sample rate changes.");
+                    framePhase_ = sendPhase_;
+                    frameTarget_ = sendTarget_;
+                }
                 if (frame_->nb_samples > 0) return true;
                 av_frame_unref(frame_);
                 continue;
@@ -388,8 +721,12 @@ private:
                 decoderEnded_ = true;
                 return false;
             }
-            if (!ReadPacket()) {
+            if (!NextPacket()) {
                 inputEnded_ = true;
+                if (streamPhase_ == Phase::Done) {   // a segment before the last: no flush
+                    decoderEnded_ = true;
+                    return false;
+                }
                 avcodec_send_packet(dec_, nullptr);
                 continue;
             }
@@ -513,9 +850,61 @@ private:
     std::vector<std::vector<float>> conv_;
     int convPos_ = 0;
     int convLen_ = 0;
+
+    // Splitting (see AudioDecoder::Split).
+    Split split_ = Split::None;
+    bool splitKnown_ = false;
+    int segIndex_ = -1;   // -1: the whole file
+    int segCount_ = 0;
+    // Packets: a segment keeps the packets from the first one at or after
+    // startByte_ up to the first one at or after endByte_.
+    std::int64_t startByte_ = 0;
+    std::int64_t endByte_ = 0;
+    struct Queued {
+        AVPacket* packet;
+        Phase phase;
+    };
+    Phase streamPhase_ = Phase::Keep;   // of the packets read so far
+    std::deque<Queued> queue_;
+    std::deque<AVPacket*> ring_;        // recent packets before the span
+    std::int64_t ringBytes_ = 0;
+    int checkLeft_ = 0;
+    int keepSent_ = 0;
+    Phase sendPhase_ = Phase::Keep;
+    JoinFrames* sendTarget_ = nullptr;
+    Phase framePhase_ = Phase::Keep;
+    JoinFrames* frameTarget_ = nullptr;
+    JoinFrames head_;
+    JoinFrames tail_;
+    // Spans: frames [spanPos_, spanEnd_) of the samples at dataStart_.
+    std::int64_t dataStart_ = 0;
+    int blockAlign_ = 0;
+    SampleCount spanFrames_ = 0;
+    SampleCount spanPos_ = 0;
+    SampleCount spanEnd_ = 0;
+    int spanFd_ = -1;
+    std::vector<std::uint8_t> spanBytes_;
+    std::vector<std::int32_t> spanWide_;
 };
 
 }  // namespace
+
+std::unique_ptr<AudioDecoder> AudioDecoder::OpenSegment(int, int) const {
+    throw EngineError("This file cannot be decoded in segments.");
+}
+
+bool AudioDecoder::JoinsExactly(const JoinFrames& tail, const JoinFrames& head) {
+    const std::size_t packets = std::min(tail.packetEnds.size(), head.packetEnds.size());
+    if (packets == 0) return true;
+    const SampleCount frames = tail.packetEnds[packets - 1];
+    if (head.packetEnds[packets - 1] != frames || tail.samples.size() != head.samples.size()) return false;
+    for (std::size_t c = 0; c < tail.samples.size(); ++c) {
+        if (SampleCount(tail.samples[c].size()) < frames || SampleCount(head.samples[c].size()) < frames) return false;
+        if (std::memcmp(tail.samples[c].data(), head.samples[c].data(), size_t(frames) * sizeof(float)) != 0)
+            return false;
+    }
+    return true;
+}
 
 std::unique_ptr<AudioDecoder> AudioDecoder::Open(const std::string& path) {
     // "<drive>/TrackNN.cda": a track of the audio CD in a drive or image.

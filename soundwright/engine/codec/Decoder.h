@@ -2,6 +2,7 @@
 // Reading audio files of every supported kind into planar float frames.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../EngineTypes.h"
 
@@ -27,6 +28,39 @@ public:
     // number read, 0 at the end. Throws EngineError on a decode failure that
     // cannot be skipped.
     virtual int Read(float* const* planar, int maxFrames) = 0;
+
+    // Decoding one file on several threads. A file that can be cut exactly
+    // is split into `count` segments; segment decoders opened on the same
+    // file deliver, one after the other, exactly the frames of one whole
+    // decode.
+    enum class Split {
+        None,      // decode it whole
+        Spans,     // PCM: each segment reads its own span of frames
+        Packets,   // each segment decodes its own packets, starting some
+                   // packets early so the decoder's state has settled
+    };
+    virtual Split Splitting() { return Split::None; }
+    // Whether Splitting() would look for PCM spans (cheap to ask; reading
+    // PCM is so quick that a split pays only for longer files).
+    virtual bool PcmSamples() const { return false; }
+    // Segment `index` of `count` (Splitting() must not be None). Throws
+    // EngineError, also when the segment meets something that cannot be
+    // split exactly (e.g. a change of sample rate); the file must then be
+    // decoded whole.
+    virtual std::unique_ptr<AudioDecoder> OpenSegment(int index, int count) const;
+
+    // Packets only: the frames of the first packets where a segment starts
+    // (head) and the same packets decoded once more by the segment before
+    // it, past its end (tail). Equal head and tail show that the second
+    // decoder had settled when it reached its span.
+    struct JoinFrames {
+        std::vector<SampleCount> packetEnds;          // frames after each packet
+        std::vector<std::vector<float>> samples;      // per channel
+    };
+    virtual const JoinFrames* Head() const { return nullptr; }
+    virtual const JoinFrames* Tail() const { return nullptr; }
+    // Whether `head` and `tail` agree on every packet both hold.
+    static bool JoinsExactly(const JoinFrames& tail, const JoinFrames& head);
 };
 
 }  // namespace sw

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "../codec/Decoder.h"
 #include "../storage/Sequence.h"
+#include "ParallelDecode.h"
 
 namespace sw {
 
@@ -184,14 +185,13 @@ AudioClip ConvertClip(const AudioClip& clip, int rate, int channels, const Progr
     return writer.Finish();
 }
 
-AudioClip DecodeFile(const std::string& path, int rate, int channels, const ProgressFn& progress,
-                     DecodedInfo* info) {
-    auto decoder = AudioDecoder::Open(path);
-    const int fileRate = decoder->SampleRate(), fileChannels = decoder->Channels();
-    if (fileRate <= 0 || fileChannels <= 0) throw EngineError("The file holds no audio: " + path);
-    CheckFormat(fileRate, fileChannels);
-    ClipWriter writer(fileRate, fileChannels, rate ? rate : fileRate, channels ? channels : fileChannels);
-    const SampleCount estimate = decoder->LengthEstimate();
+namespace {
+
+// Decodes the whole file on one thread while the calling thread writes
+// blocks (and converts, when rate or channels change).
+AudioClip DecodeWhole(AudioDecoder& decoder, ClipWriter& writer, const ProgressFn& progress) {
+    const int fileChannels = decoder.Channels();
+    const SampleCount estimate = decoder.LengthEstimate();
 
     // A worker decodes into a few chunk buffers; this thread writes them into
     // blocks, so decoding and block writing overlap.
@@ -225,7 +225,7 @@ AudioClip DecodeFile(const std::string& path, int rate, int channels, const Prog
                 }
                 for (int ch = 0; ch < fileChannels; ++ch)
                     ptrs[static_cast<std::size_t>(ch)] = c->data.data() + static_cast<std::size_t>(ch) * static_cast<std::size_t>(kChunkFrames);
-                c->frames = decoder->Read(ptrs.data(), int(kChunkFrames));
+                c->frames = decoder.Read(ptrs.data(), int(kChunkFrames));
                 std::lock_guard lock(m);
                 if (c->frames <= 0) {
                     empty.push_back(c);
@@ -285,15 +285,65 @@ AudioClip DecodeFile(const std::string& path, int rate, int channels, const Prog
         std::lock_guard lock(m);
         if (workerError) std::rethrow_exception(workerError);
     }
-    AudioClip clip = writer.Finish();
-    if (info) {
-        info->sampleRate = fileRate;
-        info->channels = fileChannels;
-        info->frames = writer.InputFrames();
-        info->description = decoder->Description();
+    return writer.Finish();
+}
+
+}  // namespace
+
+AudioClip DecodeFile(const std::string& path, int rate, int channels, const ProgressFn& progress,
+                     DecodedInfo* info) {
+    auto decoder = AudioDecoder::Open(path);
+    const int fileRate = decoder->SampleRate(), fileChannels = decoder->Channels();
+    if (fileRate <= 0 || fileChannels <= 0) throw EngineError("The file holds no audio: " + path);
+    CheckFormat(fileRate, fileChannels);
+    const int outRate = rate ? rate : fileRate, outChannels = channels ? channels : fileChannels;
+    ClipWriter writer(fileRate, fileChannels, outRate, outChannels);
+    auto finish = [&](AudioClip clip, SampleCount frames, int threads) {
+        SetLastDecodeThreads(threads);
+        if (info) {
+            info->sampleRate = fileRate;
+            info->channels = fileChannels;
+            info->frames = frames;
+            info->description = decoder->Description();
+            info->threads = threads;
+        }
+        if (progress) progress(100);
+        return clip;
+    };
+
+    // Long files whose format can be cut exactly are decoded in segments on
+    // every core. A change of rate stays with the whole decode: the
+    // resampler's state runs through the file, and the whole decode already
+    // converts on a second thread.
+    int lastPct = 0;
+    const SampleCount estimate = decoder->LengthEstimate();
+    const int threads = ParallelDecodeThreads(estimate, fileRate, decoder->PcmSamples());
+    if (threads > 1 && outRate == fileRate && decoder->Splitting() != AudioDecoder::Split::None) {
+        // A change of channels is a second pass (block sharing when
+        // channels are only repeated); it gets the last fifth of progress.
+        const bool convert = outChannels != fileChannels;
+        const int decodeShare = convert ? 80 : 100;
+        AudioClip clip;
+        const bool ok = DecodeInSegments(*decoder, threads, [&](int p) {
+            lastPct = p * decodeShare / 100;
+            if (progress) progress(lastPct);
+        }, clip);
+        if (ok) {
+            const SampleCount frames = clip.Length();
+            if (convert) {
+                clip = ConvertClip(clip, outRate, outChannels, [&](int p) {
+                    if (progress) progress(decodeShare + p * (100 - decodeShare) / 100);
+                });
+            }
+            return finish(std::move(clip), frames, threads);
+        }
     }
-    if (progress) progress(100);
-    return clip;
+    // Decoded whole; after a failed split its progress continues from there.
+    const int base = lastPct;
+    AudioClip clip = DecodeWhole(*decoder, writer, [&](int p) {
+        if (progress) progress(base + p * (100 - base) / 100);
+    });
+    return finish(std::move(clip), writer.InputFrames(), 1);
 }
 
 }  // namespace sw

@@ -49,11 +49,15 @@ struct DecodedInfo {
     int channels = 0;       // of the file
     SampleCount frames = 0; // decoded frames at the file's rate
     std::string description;
+    int threads = 1;        // decoding threads (1: decoded whole, see ParallelDecode.h)
 };
 
-// Decodes a whole file into sequences. A worker thread decodes while the
-// calling thread writes blocks; `progress` is called on the calling thread.
-// rate/channels 0 keep the file's format. Throws EngineError.
+// Decodes a whole file into sequences. A long file of a format that can be
+// cut exactly is decoded in segments on every core (ParallelDecode.h);
+// otherwise a worker thread decodes while the calling thread writes blocks.
+// Either way the samples are those of one sequential decode. `progress` is
+// called on the calling thread. rate/channels 0 keep the file's format.
+// Throws EngineError.
 AudioClip DecodeFile(const std::string& path, int rate, int channels,
                      const ProgressFn& progress, DecodedInfo* info = nullptr);
 
