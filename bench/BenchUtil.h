@@ -1,6 +1,7 @@
 // Timing helpers shared by the benchmark programs.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,14 @@ inline double Seconds(const std::function<void()>& fn) {
     const auto t0 = Clock::now();
     fn();
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// CPU seconds (user and system) of this process (RUSAGE_SELF, all its
+// threads) or of its waited-for children (RUSAGE_CHILDREN).
+inline double CpuSeconds(int who) {
+    rusage ru{};
+    getrusage(who, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 inline double Median(std::vector<double> v) {

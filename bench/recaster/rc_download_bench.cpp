@@ -6,7 +6,8 @@
 //   rc_download_bench FILE [RUNS]   (RC_BENCH_TRACE=1: times of each step)
 //
 // Prints "BENCH <case> ratio=<ours/peer> target=<t>" plus the peer's command
-// line, as the other benchmarks do.
+// line, as the other benchmarks do, and the CPU seconds of both sides (ours:
+// this process with Qt's network thread; the peer: sh and curl).
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -27,6 +28,7 @@
 namespace {
 
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Median;
 
 QString Encoded(const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
@@ -61,10 +63,12 @@ int Bench(const QString& file, int runs) {
         const QString peerOut = folder + "/peer.bin";
         const std::string peer = "curl -s -o '" + peerOut.toStdString() + "' '" + stream.toStdString() + "'";
 
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, oursCpu, theirsCpu;
         for (int run = 0; run < runs; ++run) {
             QFile::remove(peerOut);
+            const double childBefore = CpuSeconds(RUSAGE_CHILDREN);
             theirs.push_back(bench::RunPeer(peer));
+            theirsCpu.push_back(CpuSeconds(RUSAGE_CHILDREN) - childBefore);
 
             rc::TDownloadRun download;
             rc::TDownloadOptions o;
@@ -74,6 +78,7 @@ int Bench(const QString& file, int runs) {
             QObject::connect(&download, &rc::TDownloadRun::Finished, &loop, &QEventLoop::quit);
             QObject::connect(&download, &rc::TDownloadRun::LogLine,
                              [](const QString& l) { std::fprintf(stderr, "%s\n", qPrintable(l)); });
+            const double cpuBefore = CpuSeconds(RUSAGE_SELF);
             const auto t0 = Clock::now();
             auto stamp = [t0](const char* what) {
                 if (qEnvironmentVariableIsSet("RC_BENCH_TRACE"))
@@ -85,6 +90,7 @@ int Bench(const QString& file, int runs) {
             download.Start({server.Base(tls) + "/watch?v=big"}, o);
             loop.exec();
             ours.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            oursCpu.push_back(CpuSeconds(RUSAGE_SELF) - cpuBefore);
             if (download.SavedFiles().size() != 1 || QFileInfo(download.SavedFiles().value(0)).size() != size ||
                 QFileInfo(peerOut).size() != size) {
                 std::fprintf(stderr, "a side did not save the whole stream\n");
@@ -96,6 +102,10 @@ int Bench(const QString& file, int runs) {
         std::printf("BENCH download_200mb%s ratio=%.3f target=%.2f ours=%.3fs peer=%.3fs\n", tls ? "_tls" : "",
                     b > 0 ? a / b : 0.0, 1.1, a, b);
         std::printf("      peer: CURL_CA_BUNDLE=<test CA> %s\n", peer.c_str());
+        // The server shares the machine with both sides: wall figures suffer
+        // from other load, CPU figures less.
+        std::printf("      cpu: ours=%.3fs peer=%.3fs (cpu ratio %.3f)\n", Median(oursCpu), Median(theirsCpu),
+                    Median(theirsCpu) > 0 ? Median(oursCpu) / Median(theirsCpu) : 0.0);
         std::fflush(stdout);
     }
     return 0;

@@ -38,6 +38,10 @@ CHUNK = 256 * 1024
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and a short body go out as two writes: with Nagle's algorithm
+    # the body would wait for the client's delayed acknowledgement (40 ms)
+    # on every request of a kept-alive connection after the first.
+    disable_nagle_algorithm = True
     routes_path = ""
     log_path = ""
     log_lock = threading.Lock()
@@ -117,13 +121,19 @@ class Handler(BaseHTTPRequestHandler):
                     self.wfile.write(f.read(n))
                     self.wfile.flush()
                 elif isinstance(self.connection, ssl.SSLSocket):
-                    # TLS needs the data in user space: large pieces.
+                    # TLS needs the data in user space: large pieces read
+                    # into one reused buffer (a fresh 1 MB object per piece
+                    # costs the server page faults on every piece).
                     n = limit - sent
                     left = n
+                    buf = bytearray(1 << 20)
+                    view = memoryview(buf)
                     while left > 0:
-                        data = f.read(min(left, 1 << 20))
-                        self.connection.sendall(data)
-                        left -= len(data)
+                        got = f.readinto(view[:min(left, len(buf))])
+                        if not got:
+                            break
+                        self.connection.sendall(view[:got])
+                        left -= got
                 else:
                     # The whole rest at once: the kernel copies it.
                     n = limit - sent

@@ -170,6 +170,22 @@ TEST_F(DownloadRunTest, QualityChainTriesTheNextSlotOnEachFault) {
     }
 }
 
+// A stream cut short over HTTPS (the connection closed after part of the
+// announced length) fails and the next quality runs.
+TEST_F(DownloadRunTest, CutStreamOverHttpsFails) {
+    qputenv("SSL_CERT_FILE", world_->CaFile().toLocal8Bit());
+    swtest::LoopbackWebServer& server = *world_->tls;
+    Video v{"cut", "cut"};
+    v.streams = {{18, server.Base(true) + "/s/cut/18"}, {35, server.Base(true) + "/s/cut/35"}};
+    v.routes["/s/cut/18"] = FileRoute(world_->small, {{"truncate", 20000}});
+    v.routes["/s/cut/35"] = FileRoute(world_->small);
+    RunVideos(server, true, {v}, Options(server, true));
+    EXPECT_TRUE(qualities_.contains("[HQ18] failed, try next: [HQ35]")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("/s/cut/18")) << Log().toStdString();
+    EXPECT_EQ(FolderEntries(folder_.path()), QStringList{"cut.flv"}) << Log().toStdString();
+    EXPECT_TRUE(SameBytes(folder_.path() + "/cut.flv", world_->small));
+}
+
 // A redirect loop ends (Qt follows at most ten redirects) and goes on.
 TEST_F(DownloadRunTest, RedirectLoopStopsAndMovesOn) {
     swtest::LoopbackWebServer& server = *world_->plain;
