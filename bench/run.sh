@@ -28,6 +28,9 @@ fi
 "$bench" save "$dir/hour.wav"
 "$bench" edits
 "$bench" memory "$dir/twohours48k.wav"
+recovery_bench="${BUILD_DIR:-$here/build}/bin/sw_recovery_bench"
+"$recovery_bench" journal_cost
+"$recovery_bench" recovery_time "$dir/twohours48k.wav"
 fx_bench="${BUILD_DIR:-$here/build}/bin/sw_fx_bench"
 "$fx_bench" apply "$dir/hour.wav"
 "$fx_bench" speed "$dir/tenmin.wav"

@@ -1,6 +1,7 @@
 // Engine benchmarks against command-line peers doing the same work.
 //
-//   sw_bench open    FILE...            decode vs ffmpeg -i F -f f32le -y /dev/null
+//   sw_bench open    FILE...            decode vs ffmpeg -threads 1 -i F -f f32le -y /dev/null
+//   sw_bench split   FILE...            opening in segments vs whole, for the split thresholds
 //   sw_bench save    WAV                MP3 128 kbps vs lame -b 128; OGG q6 vs oggenc -q 6
 //   sw_bench edits                      cut+paste+undo in a 4-hour vs a 1-minute document
 //   sw_bench memory  WAV                peak resident memory opening WAV and making ten 1 s cuts
@@ -23,6 +24,9 @@
 #include <vector>
 
 #include "BenchUtil.h"
+#include "EditDocument.h"
+#include "editor/ClipWriter.h"
+#include "editor/ParallelDecode.h"
 #include "editor/TAudioEditor2.h"
 #include "storage/BlockStore.h"
 
@@ -38,24 +42,55 @@ using bench::Seconds;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-void Report(const std::string& name, double ours, double peer, double target, const std::string& peerCmd) {
-    std::printf("BENCH %s ratio=%.3f target=%.2f ours=%.3fs peer=%.3fs\n", name.c_str(),
-                peer > 0 ? ours / peer : 0.0, target, ours, peer);
+void Report(const std::string& name, double ours, double peer, double target, const std::string& peerCmd,
+            const std::string& extra = "") {
+    std::printf("BENCH %s ratio=%.3f target=%.2f%s ours=%.3fs peer=%.3fs\n", name.c_str(),
+                peer > 0 ? ours / peer : 0.0, target, extra.c_str(), ours, peer);
     std::printf("      peer: %s\n", peerCmd.c_str());
     std::fflush(stdout);
 }
 
+// Long files open in segments on every core (ParallelDecode.h); the peer
+// decodes on one thread. The thread count used is printed beside the ratio.
 void BenchOpen(const std::vector<std::string>& files) {
     for (const auto& f : files) {
-        const std::string peerCmd = "ffmpeg -v error -i " + Quote(f) + " -f f32le -y /dev/null";
+        const std::string peerCmd = "ffmpeg -v error -threads 1 -i " + Quote(f) + " -f f32le -y /dev/null";
         std::vector<double> ours, peer;
         for (int i = 0; i < g_runs; ++i) {
             peer.push_back(RunPeer(peerCmd));
             sw::TAudioEditor2 ed;
             ours.push_back(Seconds([&] { ed.OpenFile(f); }));
         }
-        Report("open_" + fs::path(f).extension().string().substr(1), Median(ours), Median(peer), 1.15, peerCmd);
+        const std::string ext = fs::path(f).extension().string().substr(1);
+        const double target = ext == "mp3" ? 0.6 : ext == "wav" ? 0.5 : 1.15;
+        Report("open_" + ext, Median(ours), Median(peer), target, peerCmd,
+               " threads=" + std::to_string(sw::LastDecodeThreads()));
     }
+}
+
+// The split's gain on short files, for choosing the thresholds in
+// ParallelDecode.h: the best of seven opens in segments against the best of
+// seven whole decodes (below 1: the split pays).
+void BenchSplit(const std::vector<std::string>& files) {
+    const sw::ParallelDecodeOptions saved = sw::GetParallelDecodeOptions();
+    for (const auto& f : files) {
+        double best[2] = {1e9, 1e9};
+        int threads = 1;
+        for (int rep = 0; rep < 7; ++rep) {
+            for (int split = 0; split < 2; ++split) {
+                sw::ParallelDecodeOptions o = saved;
+                o.enabled = split == 1;
+                o.minSeconds = 0;
+                sw::SetParallelDecodeOptions(o);
+                best[split] = std::min(best[split], Seconds([&] { sw::DecodeFile(f, 0, 0, {}); }));
+                if (split) threads = sw::LastDecodeThreads();
+            }
+        }
+        std::printf("BENCH split_%s ratio=%.3f threads=%d split=%.4fs whole=%.4fs\n",
+                    fs::path(f).filename().string().c_str(), best[1] / best[0], threads, best[1], best[0]);
+        std::fflush(stdout);
+    }
+    sw::SetParallelDecodeOptions(saved);
 }
 
 void BenchSave(const std::string& wav, const std::string& outDir) {
@@ -85,43 +120,14 @@ void BenchSave(const std::string& wav, const std::string& outDir) {
     }
 }
 
-// A document of `minutes` minutes of noise, built from a one-minute clip so
-// that its blocks are real file-backed blocks.
-void MakeDocument(sw::TAudioEditor2& ed, int minutes) {
-    const int rate = 44100;
-    ed.CreateNew(rate, 2);
-    sw::PlanarBuffer buf;
-    buf.sampleRate = rate;
-    buf.resize(2, sw::SampleCount(rate) * 60);
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-    for (auto& ch : buf.channels)
-        for (auto& v : ch) v = d(rng);
-    const sw::AudioClip clip = sw::AudioClip::FromPlanar(buf, sw::BlockStore::Instance());
-    for (int m = 0; m < minutes; ++m) {
-        ed.Position().SetHasSelection(false);
-        ed.Position().SetCurrentPosition(ed.Position().Length());
-        ed.PasteArray(clip);
-    }
-}
-
 double EditCost(int minutes) {
     sw::TAudioEditor2 ed;
-    MakeDocument(ed, minutes);
+    bench::MakeEditDocument(ed, minutes);
     auto& pos = ed.Position();
     std::vector<double> times;
     for (int i = 0; i < 21; ++i) {
         const sw::SampleCount mid = pos.Length() / 2 + i * 1000;
-        times.push_back(Seconds([&] {
-            pos.SetHasSelection(true);
-            pos.SetSelStart(mid);
-            pos.SetSelEnd(mid + 44100);
-            ed.Cut();
-            pos.SetHasSelection(false);
-            pos.SetCurrentPosition(mid);
-            ed.Paste();
-            ed.Undo();
-        }));
+        times.push_back(Seconds([&] { bench::CutPasteUndo(ed, mid, [] {}); }));
     }
     return Median(times);
 }
@@ -167,8 +173,15 @@ void BenchMemory(const std::string& wav) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (const char* r = std::getenv("SW_BENCH_RUNS")) g_runs = std::max(1, std::atoi(r));
+    // SW_OPEN_THREADS=1 opens every file whole, as before the split; N > 1 forces N threads.
+    if (const char* t = std::getenv("SW_OPEN_THREADS")) {
+        sw::ParallelDecodeOptions o;
+        o.threads = std::max(1, std::atoi(t));
+        o.enabled = o.threads > 1;
+        sw::SetParallelDecodeOptions(o);
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: sw_bench open FILE... | save WAV | edits | memory WAV\n");
+        std::fprintf(stderr, "usage: sw_bench open FILE... | split FILE... | save WAV | edits | memory WAV\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -178,6 +191,7 @@ int main(int argc, char** argv) {
     sw::BlockStore::Instance().SetDirectory(work);
     try {
         if (mode == "open") BenchOpen(files);
+        else if (mode == "split") BenchSplit(files);
         else if (mode == "save" && files.size() == 1) BenchSave(files[0], work);
         else if (mode == "edits") BenchEdits();
         else if (mode == "memory" && files.size() == 1) BenchMemory(files[0]);

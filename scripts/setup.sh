@@ -14,7 +14,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev libavfilter-dev
   libavcodec-extra
   libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libsoundtouch-dev librubberband-dev libfftw3-dev
-  libespeak-ng-dev libcdio-dev libcdio-paranoia-dev libcddb2-dev
+  libespeak-ng-dev libcdio-dev libcdio-paranoia-dev libcddb2-dev zlib1g-dev
   libgtest-dev libgmock-dev
   ffmpeg sox libsox-fmt-all lame vorbis-tools musepack-tools
   espeak-ng cd-paranoia

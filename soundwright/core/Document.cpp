@@ -81,6 +81,16 @@ void TDocument::workFolder() {
 void TDocument::SetModified(bool flag) {
     modified_ = flag;
     if (hooks.modifiedPanel) hooks.modifiedPanel(flag ? QStringLiteral("Modified") : QStringLiteral(" "));
+    if (hooks.changed) hooks.changed();
+}
+
+void TDocument::AdoptRecovered(const QString& name) {
+    fileName_ = name;
+    fromDisc_ = false;
+    open_ = true;
+    if (hooks.clearMarkerLists) hooks.clearMarkerLists();
+    setFileInfo(QString("%1 - [ %2 ]").arg(name, QString::fromStdString(editor_.FileInfo().Description())));
+    SetModified(true);
 }
 
 bool TDocument::ConfirmDiscard() {

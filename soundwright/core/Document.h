@@ -36,6 +36,7 @@ public:
         std::function<void(const QString&)> fileInfoPanel;
         std::function<void()> clearMarkerLists;           // bookmark and region lists
         std::function<void()> applyWorkFolder;            // TempDirectory of the editor
+        std::function<void()> changed;                    // after every change of the flag or the document
     };
 
     TDocument(sw::TAudioEditor2& editor, TGlobalVars& vars, RecentFiles& recent,
@@ -67,6 +68,9 @@ public:
     // Whether the document came from a CD track and was not saved since.
     bool FromDisc() const { return fromDisc_; }
     bool SaveDocument(bool saveAsNew, bool selectionOnly);
+    // A document rebuilt in the editor after a crash becomes the open
+    // document under its old name, modified.
+    void AdoptRecovered(const QString& name);
 
     // Commands.
     void NewFile();

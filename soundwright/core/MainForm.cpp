@@ -32,6 +32,7 @@
 #include "DialogConventions.h"
 #include "DialogService.h"
 #include "Document.h"
+#include "Recovery.h"
 #include "CaptureCommands.h"
 #include "markers/MarkerCommands.h"
 #include "batch/BatchConverterCommands.h"
@@ -196,6 +197,7 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
     // No document; the clip flag cleared.
     commands_ = std::make_unique<TEditCommands>(*editor_, *document_, vars_, this);
     effects_ = std::make_unique<TEffectCommands>(*editor_, *document_, vars_, this);
+    recovery_ = std::make_unique<TRecovery>(*editor_, *document_, this);
     applyWorkFolder();
 
     sw::IniFile ini(SettingsPath());
@@ -668,6 +670,7 @@ void TMainForm::connectCommands() {
     d.hooks.fileInfoPanel = [this](const QString& t) { panelFileInfo_->setText(t); };
     d.hooks.clearMarkerLists = [this] { if (markers_) markers_->ClearLists(); };
     d.hooks.applyWorkFolder = [this] { applyWorkFolder(); };
+    d.hooks.changed = [this] { recovery_->DocumentChanged(); };
 
     auto* discSpeech = new TDiscSpeechCommands(*editor_, d, vars_, temp_, identity_.version, this);
     discSpeech->hooks.stopTransport = [this] { StopTransport(); };
@@ -836,6 +839,7 @@ void TMainForm::connectCommands() {
     // Recording and frequency analysis.
     capture_ = std::make_unique<TCaptureCommands>(*editor_, *document_, vars_, temp_, this);
     capture_->hooks.stopTransport = [this] { StopTransport(); };
+    capture_->hooks.recording = [this](const QString& file) { recovery_->SetRecordingFile(file); };
     on("ActionNewRecord", [this] { capture_->NewRecord(); });
     on("ActionFrequencyAnalysis", [this] { capture_->FrequencyAnalysis(); });
     RefreshAnalysis = [this] { if (capture_) capture_->RefreshAnalysis(); };
@@ -1178,6 +1182,10 @@ void TMainForm::StopPreview() {
 
 void TMainForm::AfterShow() {
     show();
+    // Unsaved work of a run that ended without closing comes first, looked
+    // for in the work folder the settings choose.
+    applyWorkFolder();
+    if (recovery_->OfferLeftDocuments()) return;
     const QStringList& args = options_.arguments;
     if (!args.isEmpty()) {
         // The argument becomes the document's name, LastOpenDir and the

@@ -32,6 +32,7 @@ class QPushButton;
 class QTimer;
 class FavoriteListBox;
 class TDocument;
+class TRecovery;
 class TCaptureCommands;
 class TMarkerCommands;
 class TEditCommands;
@@ -64,6 +65,7 @@ public:
     TEditCommands& Commands() { return *commands_; }
     // The effect commands and the effect preview's transform.
     TEffectCommands& Effects() { return *effects_; }
+    TRecovery& Recovery() { return *recovery_; }
     // Recording and the frequency analysis window.
     TCaptureCommands& Capture() { return *capture_; }
     // Bookmarks, regions and their list windows.
@@ -204,6 +206,7 @@ private:
     std::unique_ptr<TDocument> document_;
     std::unique_ptr<TEditCommands> commands_;
     std::unique_ptr<TEffectCommands> effects_;
+    std::unique_ptr<TRecovery> recovery_;
     std::unique_ptr<TCaptureCommands> capture_;
     std::unique_ptr<TMarkerCommands> markers_;
 

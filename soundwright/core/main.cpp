@@ -13,6 +13,7 @@
 #include "MarkerBatchShots.h"
 #include "MainForm.h"
 #include "Splash.h"
+#include "TestHooks.h"
 #include "Document.h"
 #include "WaveformView.h"
 #include "editor/TAudioEditor2.h"
@@ -39,9 +40,10 @@ int main(int argc, char** argv) {
     options.arguments = QCoreApplication::arguments().mid(1);
     options.env = sw::FolderEnvironment::System();
     options.identity = identity;
-    options.postAfterShow = !review;
+    options.postAfterShow = !review && !TestScriptRequested();
     TMainForm window(options);
     window.show();
+    if (!review) StartTestHooks(window);
     if (review) {
         if (!options.arguments.isEmpty()) window.AfterShow();
         QTimer::singleShot(300, &window, [&] {

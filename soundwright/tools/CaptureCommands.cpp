@@ -50,6 +50,13 @@ void TCaptureCommands::NewRecord() {
     QFile::remove(file);
     int result = 2;
     int keptRate = rate, keptChannels = channels;
+    if (hooks.recording) hooks.recording(file);
+    struct RecordingEnds {
+        std::function<void(const QString&)>& hook;
+        ~RecordingEnds() {
+            if (hook) hook(QString());
+        }
+    } recordingEnds{hooks.recording};
     {
         TRecordControlForm console(vars_, file, rate, channels, owner_);
         sw::PlaceCentredOver(&console, owner_);

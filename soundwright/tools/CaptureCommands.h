@@ -21,6 +21,8 @@ public:
         std::function<void()> stopTransport;   // StopTransport
         // Runs the console (tests drive it); default: the dialog service.
         std::function<int(TRecordControlForm&)> runConsole;
+        // The recording file while the console runs, "" after it.
+        std::function<void(const QString& file)> recording;
     };
 
     TCaptureCommands(sw::TAudioEditor2& editor, TDocument& document, TGlobalVars& vars, QString temporaryFolder,

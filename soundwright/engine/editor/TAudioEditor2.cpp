@@ -820,6 +820,36 @@ void TAudioEditor2::CloseFile() {
 
 bool TAudioEditor2::IsOpen() const { return d_->open; }
 
+void TAudioEditor2::FillJournal(JournalState& j) const {
+    const auto& d = *d_;
+    j.open = d.open;
+    j.sampleRate = d.cur.rate;
+    j.channels = d.cur.channels;
+    j.selStart = d.cur.selStart;
+    j.selEnd = d.cur.selEnd;
+    j.cursor = d.cur.cursor;
+    j.hasSelection = d.cur.hasSel;
+    j.undoPosition = std::int64_t(d.undo.size());
+    j.markers.clear();
+    for (const auto& m : d.cur.markers) j.markers.push_back({m.pos, m.len, m.name, m.kind, m.a, m.b, m.c, m.d, m.f});
+    j.tags = {d.tags.Title, d.tags.Artist, d.tags.Album, d.tags.Comment, d.tags.Genre, d.tags.Year};
+}
+
+void TAudioEditor2::RestoreFromJournal(const JournalState& j) {
+    CheckDocFormat(j.sampleRate, int(j.channels.size()));
+    Stop();
+    State s;
+    s.rate = j.sampleRate;
+    s.channels = j.channels;
+    for (const auto& m : j.markers) s.markers.push_back({m.position, m.length, m.name, m.kind, m.a, m.b, m.c, m.d, m.f});
+    s.selStart = j.selStart;
+    s.selEnd = j.selEnd;
+    s.cursor = j.cursor;
+    s.hasSel = j.hasSelection;
+    d_->tags = AudioTags{j.tags.title, j.tags.artist, j.tags.album, j.tags.comment, j.tags.genre, j.tags.year};
+    ResetDocument(std::move(s), true);
+}
+
 void TAudioEditor2::Cut() {
     RequireOpen();
     Copy();

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "../storage/AudioClip.h"
+#include "../storage/DocumentJournal.h"
 #include "../EngineTypes.h"
 #include "../codec/OutputFormat.h"
 #include "../codec/Tags.h"
@@ -249,6 +250,12 @@ public:
     IAudioEditor2Markers& Markers() { return markers_; }
     IAudioEditor2Transform& Transform() { return transform_; }
     sw::FileFormat& FileFormat() { return format_; }
+
+    // Crash recovery: fills the document's part of a journal state (the
+    // caller adds the name, the modified flag and the time), and rebuilds
+    // the document from one; its undo history then starts at that state.
+    void FillJournal(JournalState& state) const;
+    void RestoreFromJournal(const JournalState& state);
 
     // The work folder for sample blocks.
     void SetTempDirectory(const std::string& dir);

@@ -1,15 +1,20 @@
 #include "BlockStore.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "DocumentJournal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,6 +42,80 @@ void RemoveTree(const std::string& path) {
     fs::remove_all(path, ec);
 }
 
+// The head of every block record in a store file, followed by the summaries
+// and then the samples. Native byte order: the files never leave the machine.
+struct RecordHeader {
+    char magic[4] = {'S', 'W', 'B', '1'};
+    std::uint32_t frames = 0;
+    std::uint32_t flags = 0;          // kInt16Samples
+    std::uint32_t summaryCount = 0;
+    float overallMin = 0, overallMax = 0;
+};
+static_assert(sizeof(RecordHeader) == 24);
+constexpr std::uint32_t kInt16Samples = 1;
+
+bool ValidMagic(const RecordHeader& h) { return std::memcmp(h.magic, "SWB1", 4) == 0; }
+
+std::vector<MinMax> CoarseOf(const std::vector<MinMax>& summary) {
+    std::vector<MinMax> coarse;
+    coarse.reserve((summary.size() + kCoarseEntries - 1) / kCoarseEntries);
+    for (std::size_t i = 0; i < summary.size(); i += kCoarseEntries) {
+        MinMax m = summary[i];
+        for (std::size_t j = i + 1; j < std::min(summary.size(), i + kCoarseEntries); ++j) {
+            m.min = std::min(m.min, summary[j].min);
+            m.max = std::max(m.max, summary[j].max);
+        }
+        coarse.push_back(m);
+    }
+    return coarse;
+}
+
+// Writes all of `bytes` at `pos`; false with errno set on failure.
+bool WriteAll(int fd, const char* src, std::size_t bytes, off_t pos) {
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd, src, bytes, pos);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        src += n;
+        pos += n;
+        bytes -= std::size_t(n);
+    }
+    return true;
+}
+
+// Reads all of `bytes` at `pos`; returns the bytes read (short at the end of
+// the file), or -1 with errno set.
+ssize_t ReadAll(int fd, char* dst, std::size_t bytes, off_t pos) {
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::pread(fd, dst + got, bytes - got, pos + off_t(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    return ssize_t(got);
+}
+
+// Takes the lock of a private subfolder; -1 when it is held (or missing).
+int LockFolder(const std::string& folder) {
+    const int fd = ::open((folder + "/lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 // One private subfolder and the lock that marks it as ours. It is removed when
@@ -46,12 +125,15 @@ struct BlockFolder {
     std::string path;
     int lockFd = -1;
     pid_t owner = 0;       // a forked child must never remove its parent's folder
+    // A folder taken over for recovery keeps everything until the recovery
+    // succeeded: a failed one must leave it exactly as it was.
+    std::atomic<bool> keep{false};
 
     ~BlockFolder() { Remove(); }
 
     void Remove() {
         if (lockFd < 0) return;
-        if (getpid() == owner) RemoveTree(path);
+        if (getpid() == owner && !keep) RemoveTree(path);
         ::close(lockFd);
         lockFd = -1;
     }
@@ -63,7 +145,7 @@ public:
     StoreFile(int fd, std::string path, std::shared_ptr<BlockFolder> folder)
         : fd_(fd), path_(std::move(path)), folder_(std::move(folder)), owner_(getpid()) {}
     ~StoreFile() {
-        if (getpid() == owner_) ::unlink(path_.c_str());
+        if (getpid() == owner_ && !folder_->keep) ::unlink(path_.c_str());
         ::close(fd_);
     }
     StoreFile(const StoreFile&) = delete;
@@ -72,8 +154,10 @@ public:
     int Fd() const { return fd_; }
     const std::string& Path() const { return path_; }
     const std::string& WorkDir() const { return folder_->workDir; }
+    const std::string& FolderPath() const { return folder_->path; }
 
     std::int64_t appendPos = 0;   // guarded by the store's mutex
+    bool dirty = false;           // written since the last sync; guarded by the store's mutex
 
 private:
     int fd_;
@@ -86,6 +170,15 @@ private:
 // Block
 
 Block::~Block() = default;
+
+const std::string& Block::StorePath() const {
+    static const std::string none;
+    return file_ ? file_->Path() : none;
+}
+
+std::int64_t Block::RecordEnd() const {
+    return byteOffset_ + frames_ * std::int64_t(int16_ ? sizeof(std::int16_t) : sizeof(float));
+}
 
 void Block::Read(SampleCount offset, SampleCount count, float* out) const {
     if (offset < 0 || count < 0 || offset > frames_ || count > frames_ - offset)
@@ -142,6 +235,10 @@ struct BlockStore::Impl {
     std::int64_t fileLimit = kDefaultStoreFileLimit;
     int folderCounter = 0;
     int fileCounter = 0;
+    std::vector<std::weak_ptr<StoreFile>> dirty;   // written since the last sync
+    std::vector<std::string> newFileFolders;       // folders that got a file since the last sync
+    std::map<std::string, std::weak_ptr<StoreFile>> loaded;   // store files taken up again
+    std::vector<std::weak_ptr<BlockFolder>> takenOver;        // by LoadBlock, until AdoptFolder
 
     std::shared_ptr<BlockFolder> MakeFolder() {
         std::error_code ec;
@@ -196,8 +293,16 @@ struct BlockStore::Impl {
             if (!folder) folder = MakeFolder();
             const std::string path = folder->path + "/blocks-" + std::to_string(fileCounter++) + ".dat";
             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) return std::make_shared<StoreFile>(fd, path, folder);
+            if (fd >= 0) {
+                if (std::find(newFileFolders.begin(), newFileFolders.end(), folder->path) == newFileFolders.end())
+                    newFileFolders.push_back(folder->path);
+                return std::make_shared<StoreFile>(fd, path, folder);
+            }
             const int err = errno;
+            if (err == EEXIST) {   // a taken-over folder has files of its own
+                --attempt;
+                continue;
+            }
             if (err == ENOENT && attempt == 0) {
                 // Our folder was removed behind our back: make a new one.
                 folder.reset();
@@ -353,53 +458,245 @@ BlockPtr BlockStore::Write(const float* samples, SampleCount frames) {
         payload = reinterpret_cast<const char*>(packed.data());
     }
     const std::int64_t bytes = frames * std::int64_t(exact16 ? sizeof(std::int16_t) : sizeof(float));
+    RecordHeader header;
+    header.frames = std::uint32_t(frames);
+    header.flags = exact16 ? kInt16Samples : 0;
+    header.summaryCount = std::uint32_t(summary.size());
+    header.overallMin = gmin;
+    header.overallMax = gmax;
+    std::vector<char> head(sizeof header + summary.size() * sizeof(MinMax));
+    std::memcpy(head.data(), &header, sizeof header);
+    std::memcpy(head.data() + sizeof header, summary.data(), summary.size() * sizeof(MinMax));
+    const std::int64_t recordBytes = std::int64_t(head.size()) + bytes;
     std::shared_ptr<StoreFile> file;
     std::int64_t offset = 0;
     std::string dir;
     {
         std::lock_guard lock(d_->mu);
         file = d_->current.lock();
-        if (!file || (file->appendPos > 0 && file->appendPos + bytes > d_->fileLimit)) {
+        if (!file || (file->appendPos > 0 && file->appendPos + recordBytes > d_->fileLimit)) {
             file = d_->NewFile();
             d_->current = file;
         }
         offset = file->appendPos;
-        file->appendPos += bytes;
+        file->appendPos += recordBytes;
         dir = d_->dir;
     }
 
     // Appends to distinct ranges may run in parallel.
-    const char* src = payload;
-    std::size_t left = std::size_t(bytes);
-    off_t pos = off_t(offset);
-    while (left > 0) {
-        const ssize_t n = ::pwrite(file->Fd(), src, left, pos);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowWriteError(file->WorkDir(), errno);
+    if (!WriteAll(file->Fd(), head.data(), head.size(), off_t(offset)) ||
+        !WriteAll(file->Fd(), payload, std::size_t(bytes), off_t(offset + std::int64_t(head.size()))))
+        ThrowWriteError(file->WorkDir(), errno);
+    {
+        // Marked only now: a sync that ran between the reservation and the
+        // write must not count this block as durable.
+        std::lock_guard lock(d_->mu);
+        if (!file->dirty) {
+            file->dirty = true;
+            d_->dirty.push_back(file);
         }
-        if (n == 0) ThrowWriteError(file->WorkDir(), ENOSPC);
-        src += n;
-        pos += n;
-        left -= std::size_t(n);
     }
 
     std::shared_ptr<Block> b(new Block);
     b->file_ = std::move(file);
-    b->byteOffset_ = offset;
+    b->recordOffset_ = offset;
+    b->byteOffset_ = offset + std::int64_t(head.size());
     b->frames_ = frames;
     b->int16_ = exact16;
     b->summary_ = std::move(summary);
-    for (std::size_t i = 0; i < b->summary_.size(); i += kCoarseEntries) {
-        MinMax m = b->summary_[i];
-        for (std::size_t j = i + 1; j < std::min(b->summary_.size(), i + kCoarseEntries); ++j) {
-            m.min = std::min(m.min, b->summary_[j].min);
-            m.max = std::max(m.max, b->summary_[j].max);
-        }
-        b->coarse_.push_back(m);
-    }
+    b->coarse_ = CoarseOf(b->summary_);
     b->overall_ = {gmin, gmax};
     return b;
+}
+
+bool BlockStore::SyncWritten() {
+    std::vector<std::weak_ptr<StoreFile>> files;
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(d_->mu);
+        files.swap(d_->dirty);
+        folders.swap(d_->newFileFolders);
+        for (auto& w : files)
+            if (auto f = w.lock()) f->dirty = false;
+    }
+    for (auto& w : files) {
+        const auto f = w.lock();
+        if (!f) continue;   // gone: nothing refers to its blocks any more
+        if (::fdatasync(f->Fd()) != 0) {
+            const int err = errno;
+            std::lock_guard lock(d_->mu);
+            if (!f->dirty) {
+                f->dirty = true;
+                d_->dirty.push_back(f);
+            }
+            ThrowWriteError(f->WorkDir(), err);
+        }
+    }
+    for (const auto& folder : folders)
+        if (!SyncFolder(folder) && errno != ENOENT) {   // a folder that went names nothing
+            const int err = errno;
+            std::lock_guard lock(d_->mu);
+            d_->newFileFolders.push_back(folder);
+            ThrowWriteError(folder, err);
+        }
+    return !files.empty() || !folders.empty();
+}
+
+std::string BlockStore::EnsurePrivateFolder() {
+    std::lock_guard lock(d_->mu);
+    if (!d_->folder) d_->folder = d_->MakeFolder();
+    return d_->folder->path;
+}
+
+namespace {
+
+std::shared_ptr<BlockFolder> TakeOver(const std::string& folder) {
+    const int fd = LockFolder(folder);
+    if (fd < 0)
+        throw EngineError("The work folder \"" + folder + "\" is in use by another program or has no lock file.");
+    auto f = std::make_shared<BlockFolder>();
+    f->workDir = fs::path(folder).parent_path().string();
+    f->path = folder;
+    f->lockFd = fd;
+    f->owner = getpid();
+    f->keep = true;
+    return f;
+}
+
+}  // namespace
+
+namespace {
+
+struct Record {
+    RecordHeader header;
+    std::size_t headBytes = 0;
+    std::vector<char> bytes;   // the header and the summaries
+};
+
+Record ReadRecord(int fd, const std::string& path, std::int64_t offset, std::int64_t size) {
+    const auto damaged = [&](const std::string& why) {
+        return EngineError("the block file \"" + path + "\" " + why + " at offset " + std::to_string(offset));
+    };
+    Record r;
+    r.bytes.resize(sizeof(RecordHeader) + std::size_t(kBlockFrames / kSummaryFrames) * sizeof(MinMax));
+    const ssize_t got = offset < 0 ? -1 : ReadAll(fd, r.bytes.data(), r.bytes.size(), off_t(offset));
+    if (got < 0) throw damaged("cannot be read");
+    RecordHeader& h = r.header;
+    if (std::size_t(got) < sizeof h) throw damaged("is cut short");
+    std::memcpy(&h, r.bytes.data(), sizeof h);
+    const std::uint32_t expectSummaries = (h.frames + kSummaryFrames - 1) / kSummaryFrames;
+    if (!ValidMagic(h) || h.frames == 0 || h.frames > std::uint32_t(kBlockFrames) ||
+        h.summaryCount != expectSummaries || (h.flags & ~kInt16Samples) != 0)
+        throw damaged("holds no block");
+    r.headBytes = sizeof h + h.summaryCount * sizeof(MinMax);
+    if (std::size_t(got) < r.headBytes) throw damaged("is cut short");
+    const std::int64_t end = offset + std::int64_t(r.headBytes) +
+                             std::int64_t(h.frames) * std::int64_t((h.flags & kInt16Samples) ? 2 : 4);
+    if (end > size) throw damaged("is cut short");
+    return r;
+}
+
+}  // namespace
+
+std::int64_t BlockStore::CheckRecord(int fd, const std::string& path, std::int64_t offset, std::int64_t size,
+                                     SampleCount* frames) {
+    const Record r = ReadRecord(fd, path, offset, size);
+    if (frames) *frames = r.header.frames;
+    return offset + std::int64_t(r.headBytes) +
+           std::int64_t(r.header.frames) * std::int64_t((r.header.flags & kInt16Samples) ? 2 : 4);
+}
+
+void BlockStore::AdoptFolder(const std::string& folder) {
+    std::lock_guard lock(d_->mu);
+    std::shared_ptr<BlockFolder> f;
+    for (auto& w : d_->made)
+        if (auto m = w.lock(); m && m->path == folder) f = m;
+    if (!f) {
+        f = TakeOver(folder);
+        d_->made.push_back(f);
+    }
+    d_->folder = f;
+    d_->current.reset();
+    // The recovery succeeded: the folders it took over are this store's now.
+    for (auto& w : d_->takenOver)
+        if (auto t = w.lock()) t->keep = false;
+    d_->takenOver.clear();
+    f->keep = false;
+}
+
+void BlockStore::AbandonTakeOver() {
+    std::lock_guard lock(d_->mu);
+    d_->takenOver.clear();   // they keep everything and let go of their locks with their last block
+}
+
+BlockPtr BlockStore::LoadBlock(const std::string& path, std::int64_t offset) {
+    std::shared_ptr<StoreFile> file;
+    {
+        std::lock_guard lock(d_->mu);
+        if (auto it = d_->loaded.find(path); it != d_->loaded.end()) file = it->second.lock();
+        if (!file) {
+            const std::string folderPath = fs::path(path).parent_path().string();
+            std::shared_ptr<BlockFolder> folder;
+            for (auto& w : d_->made)
+                if (auto f = w.lock(); f && f->path == folderPath) folder = f;
+            if (!folder) {
+                folder = TakeOver(folderPath);
+                d_->made.push_back(folder);
+                d_->takenOver.push_back(folder);
+            }
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                throw EngineError("The block file \"" + path + "\" cannot be opened: " + ErrnoText(errno));
+            file = std::make_shared<StoreFile>(fd, path, folder);
+            struct stat st {};
+            if (::fstat(fd, &st) == 0) file->appendPos = st.st_size;   // never appended to
+            d_->loaded[path] = file;
+        }
+    }
+    const Record r = ReadRecord(file->Fd(), path, offset, file->appendPos);
+    const RecordHeader& h = r.header;
+    std::shared_ptr<Block> b(new Block);
+    b->int16_ = (h.flags & kInt16Samples) != 0;
+    b->frames_ = h.frames;
+    b->recordOffset_ = offset;
+    b->byteOffset_ = offset + std::int64_t(r.headBytes);
+    const std::vector<char>& buf = r.bytes;
+    b->summary_.resize(h.summaryCount);
+    std::memcpy(b->summary_.data(), buf.data() + sizeof h, h.summaryCount * sizeof(MinMax));
+    b->coarse_ = CoarseOf(b->summary_);
+    b->overall_ = {h.overallMin, h.overallMax};
+    b->file_ = std::move(file);
+    return b;
+}
+
+bool BlockStore::SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+bool BlockStore::FolderInUse(const std::string& folder) {
+    const int fd = ::open((folder + "/" + kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+bool BlockStore::RemoveFolder(const std::string& folder) {
+    const int fd = ::open((folder + "/" + kLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (fd >= 0) ::close(fd);
+    return !ec;
 }
 
 void BlockStore::RemoveStaleFolders(const std::string& dir) {
@@ -418,8 +715,9 @@ void BlockStore::RemoveStaleFolders(const std::string& dir) {
             if (errno == ENOENT) RemoveTree(sub);
             continue;
         }
-        // A held lock means a live program (possibly this one) uses the folder.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) RemoveTree(sub);
+        // A held lock means a live program (possibly this one) uses the folder;
+        // unsaved changes wait for the user's decision at a start.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && !JournalAsksToKeep(sub)) RemoveTree(sub);
         ::close(fd);
     }
 }
@@ -431,6 +729,9 @@ void BlockStore::Shutdown() {
     d_->made.clear();
     d_->folder.reset();
     d_->current.reset();
+    d_->dirty.clear();
+    d_->newFileFolders.clear();
+    d_->loaded.clear();
 }
 
 }  // namespace sw

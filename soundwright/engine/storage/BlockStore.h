@@ -6,6 +6,11 @@
 // into append-only store files and read on demand; nothing of the samples
 // stays resident. A store file is deleted when the last block in it dies.
 //
+// Each block is one record in its store file: a small header (frame count,
+// sample format, overall extremes), the summaries, then the samples. A block
+// can thus be taken up again from its file and offset without reading a
+// single sample (crash recovery does this).
+//
 // The store owns a private subfolder of the work folder
 // ("<dir>/soundwright-blocks-<pid>-<n>"), guarded by a lock file inside it that
 // this process holds (flock). When the store first writes into a folder,
@@ -45,6 +50,14 @@ public:
     MinMax Overall() const { return overall_; }
     bool IsSilence() const { return !file_; }
 
+    // Where the block is kept: its store file ("" and 0 for silence), the
+    // offset of its record there and the offset just past it (where the
+    // next record of the same writer usually starts).
+    const std::string& StorePath() const;
+    const void* StoreId() const { return file_.get(); }
+    std::int64_t RecordOffset() const { return recordOffset_; }
+    std::int64_t RecordEnd() const;
+
     // A block of silence: no file, reads as zeros.
     static std::shared_ptr<const Block> Silence(SampleCount frames);
 
@@ -54,7 +67,8 @@ private:
     friend class BlockStore;
     Block() = default;
     std::shared_ptr<StoreFile> file_;
-    std::int64_t byteOffset_ = 0;
+    std::int64_t recordOffset_ = 0;
+    std::int64_t byteOffset_ = 0;   // of the samples
     SampleCount frames_ = 0;
     // Samples that are all exact 16-bit values (audio decoded from 16-bit
     // files) are kept as int16 and turned back into the same floats on read:
@@ -90,8 +104,48 @@ public:
     // The prefix of the private subfolders' names.
     static constexpr const char* kFolderPrefix = "soundwright-blocks-";
 
-    // Removes subfolders of `dir` left by programs that no longer run.
+    // Removes subfolders of `dir` left by programs that no longer run,
+    // except those whose journal holds unsaved changes (or cannot be read):
+    // those wait for the user's decision at the next start.
     static void RemoveStaleFolders(const std::string& dir);
+
+    // Makes the data of every block written so far durable: fdatasync of
+    // each store file written since the last call, and fsync of each folder
+    // that got a new store file (its name must survive a power loss too).
+    // Safe while other threads write. Returns whether there was anything
+    // to sync. Throws EngineError.
+    bool SyncWritten();
+
+    // The private subfolder, made now when there is none yet.
+    std::string EnsurePrivateFolder();
+
+    // Crash recovery. Takes over `folder`, left by a program that no longer
+    // runs: locks it and makes it this store's private folder (new blocks
+    // and files go there; it is removed like a folder this store made).
+    // Throws EngineError when another program holds its lock.
+    void AdoptFolder(const std::string& folder);
+    // The block whose record starts at `offset` in the store file `path`,
+    // read from its record header and summaries alone. The file's folder is
+    // adopted as above when it is not this store's yet (without becoming
+    // the private folder). Throws EngineError naming the file when it is
+    // missing, cut short or holds no block record there. Until AdoptFolder,
+    // folders taken over this way delete nothing, not even with their last
+    // block; AbandonTakeOver (after a failed recovery) leaves them so.
+    BlockPtr LoadBlock(const std::string& path, std::int64_t offset);
+    void AbandonTakeOver();
+    // Checks the block record at `offset` of the open store file `fd`
+    // (`size` bytes long) from its header alone; returns the offset just
+    // past the record and its frames. Throws EngineError naming `path`.
+    static std::int64_t CheckRecord(int fd, const std::string& path, std::int64_t offset, std::int64_t size,
+                                    SampleCount* frames);
+    // fsync of a folder, so that names made, renamed or removed in it survive
+    // a power loss. False (errno set) on failure.
+    static bool SyncFolder(const std::string& folder);
+    // Whether a program holds the lock of a private subfolder.
+    static bool FolderInUse(const std::string& folder);
+    // Removes a private subfolder unless a program holds its lock; false
+    // when it is in use or could not be removed.
+    static bool RemoveFolder(const std::string& folder);
 
     // Removes the private subfolders made by this store (called at exit).
     // Blocks still alive keep their open files and stay readable; new writes

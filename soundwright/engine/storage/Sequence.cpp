@@ -365,6 +365,33 @@ Sequence Sequence::Silence(SampleCount frames) {
 
 SampleCount Sequence::Length() const { return Total(root_); }
 
+const Sequence::Node* Sequence::Left(const Node* n) { return n->left.get(); }
+const Sequence::Node* Sequence::Right(const Node* n) { return n->right.get(); }
+Sequence::SliceView Sequence::SliceOf(const Node* n) {
+    return {n->slice.block.get(), n->slice.offset, n->slice.length, n->slice.mm};
+}
+
+namespace {
+NodePtr BuildBalanced(const std::vector<Sequence::SliceRef>& v, std::size_t lo, std::size_t hi) {
+    if (lo >= hi) return nullptr;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    Piece p;
+    p.block = v[mid].block;
+    p.offset = v[mid].offset;
+    p.length = v[mid].length;
+    p.mm = v[mid].extremes;
+    return Make(BuildBalanced(v, lo, mid), std::move(p), BuildBalanced(v, mid + 1, hi));
+}
+}  // namespace
+
+Sequence Sequence::FromSlices(const std::vector<SliceRef>& slices) {
+    std::vector<SliceRef> kept;
+    kept.reserve(slices.size());
+    for (const auto& s : slices)
+        if (s.block && s.length > 0) kept.push_back(s);
+    return Sequence(BuildBalanced(kept, 0, kept.size()));
+}
+
 std::size_t Sequence::SliceCount() const { return Count(root_); }
 
 int Sequence::Depth() const { return H(root_); }

@@ -23,6 +23,25 @@ public:
     Sequence Replace(SampleCount pos, SampleCount len, const Sequence& other) const;
     Sequence Append(const Sequence& other) const;
 
+    // One slice: frames [offset, offset+length) of a block, with the
+    // extremes of those frames.
+    struct SliceRef {
+        BlockPtr block;
+        SampleCount offset = 0, length = 0;
+        MinMax extremes;
+    };
+    // A slice as ForEachSlice shows it (valid during the call only).
+    struct SliceView {
+        const Block* block;
+        SampleCount offset, length;
+        MinMax extremes;
+    };
+    // Calls fn for every slice in order (no sample is read).
+    template <class Fn> void ForEachSlice(Fn&& fn) const { Walk(root_.get(), fn); }
+    // The sequence of the given slices, in order, as a balanced tree in
+    // O(n). The extremes are taken as given: no sample is read.
+    static Sequence FromSlices(const std::vector<SliceRef>& slices);
+
     // Reads frames [pos, pos+count) into out (count is clamped to the end;
     // returns the frames read).
     SampleCount Read(SampleCount pos, SampleCount count, float* out) const;
@@ -44,6 +63,16 @@ public:
     struct Node;
 private:
     explicit Sequence(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
+    static const Node* Left(const Node* n);
+    static const Node* Right(const Node* n);
+    static SliceView SliceOf(const Node* n);
+    template <class Fn> static void Walk(const Node* n, Fn& fn) {
+        while (n) {
+            Walk(Left(n), fn);
+            fn(SliceOf(n));
+            n = Right(n);
+        }
+    }
     std::shared_ptr<const Node> root_;
 };
 

@@ -142,8 +142,9 @@ TEST_F(BlockStoreTest, ZerosAreStoredAsSilenceWithoutAFile) {
 }
 
 TEST_F(BlockStoreTest, PacksBlocksIntoFilesAndDeletesAFileWithItsLastBlock) {
-    // Four blocks of 256 KiB go into one 1 MiB store file.
-    store().SetStoreFileLimit(std::int64_t(1) << 20);
+    // Four blocks of 256 KiB (each with its record head and summaries of
+    // about 2 KiB) go into one store file of 1 MiB and a little more.
+    store().SetStoreFileLimit((std::int64_t(1) << 20) + (std::int64_t(16) << 10));
     std::vector<BlockPtr> blocks;
     for (int i = 0; i < 10; ++i) {
         const auto v = RandomSamples(unsigned(100 + i), kBlockFrames);
