@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "StreamReply.h"
 #include "run/UniqueName.h"
 
 namespace rc {
@@ -170,7 +171,11 @@ void TDownloadRun::Fetch(TRequest kind, const QUrl& url) {
     request.setRawHeader("Accept-Encoding", "identity");
     request.setSslConfiguration(tls_);
     clock_.start();
-    reply_ = nam_->get(request);
+    // The stream, the one large answer, is read on this thread from its own
+    // connection (decrypted where it is written, its end checked by us);
+    // pages and info answers go through the access manager.
+    if (kind == TRequest::Stream) reply_ = new TStreamReply(request, nam_->cookieJar(), this);
+    else reply_ = nam_->get(request);
     connect(reply_, &QNetworkReply::readyRead, this, &TDownloadRun::ReplyReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &TDownloadRun::ReplyFinished);
     connect(reply_, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {

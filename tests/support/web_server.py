@@ -15,6 +15,12 @@
         "truncate": n                    close the connection after n body bytes
         "trickle": [bytes, seconds]      send the body in pieces with pauses
         "stall": n                       send n body bytes, then nothing
+        "echo": true                     answer the request's head as the body
+        "cookie": "name=value"           set that cookie with the answer
+        "chunk_cut": where               chunked, then closed: "inside" a chunk,
+                                         "between" chunks, without the "last"
+                                         (zero) chunk, or without the "closing"
+                                         empty line after it
       Unknown paths answer 404. Each request is logged to LOG as
       "GET <path with query>".
   web_server.py certs DIR
@@ -73,6 +79,11 @@ class Handler(BaseHTTPRequestHandler):
                 self.end_headers()
             elif "status" in r and r["status"] != 200:
                 self.simple(r["status"], r.get("body", "error").encode("utf-8"))
+            elif r.get("echo"):
+                head = self.requestline + "\r\n" + "".join("%s: %s\r\n" % kv for kv in self.headers.items())
+                self.simple(200, head.encode("latin-1"))
+            elif "file" in r and "chunk_cut" in r:
+                self.send_cut_chunks(r)
             elif "file" in r:
                 self.send_file(r)
             else:
@@ -83,9 +94,34 @@ class Handler(BaseHTTPRequestHandler):
     def simple(self, status, body, r=None):
         self.send_response(status)
         self.send_header("Content-Type", "text/html; charset=utf-8")
+        if r and "cookie" in r:
+            self.send_header("Set-Cookie", r["cookie"] + "; Path=/")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def send_cut_chunks(self, r):
+        """A chunked body closed before its end, at the place r names."""
+        with open(r["file"], "rb") as f:
+            data = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "video/mp4")
+        self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        piece = 4096
+        pieces = [data[i:i + piece] for i in range(0, len(data), piece)]
+        where = r["chunk_cut"]
+        if where in ("inside", "between"):
+            pieces = pieces[:len(pieces) // 2]
+        out = b"".join(b"%x\r\n" % len(p) + p + b"\r\n" for p in pieces)
+        if where == "inside":
+            out += b"%x\r\n" % piece + data[:piece // 2]
+        elif where == "closing":
+            out += b"0\r\n"
+        self.wfile.write(out)
+        self.wfile.flush()
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
 
     def send_file(self, r):
         path = r["file"]

@@ -186,6 +186,60 @@ TEST_F(DownloadRunTest, CutStreamOverHttpsFails) {
     EXPECT_TRUE(SameBytes(folder_.path() + "/cut.flv", world_->small));
 }
 
+// A chunked stream closed before its end fails every time, over HTTP and
+// HTTPS, wherever the cut falls: inside a chunk, between chunks, before the
+// zero chunk or before the empty line that closes the body. Nothing is
+// saved (the access manager let such cuts pass as complete now and then).
+TEST_F(DownloadRunTest, CutChunkedStreamFailsAndSavesNothing) {
+    qputenv("SSL_CERT_FILE", world_->CaFile().toLocal8Bit());
+    for (const bool tls : {false, true}) {
+        swtest::LoopbackWebServer& server = tls ? *world_->tls : *world_->plain;
+        for (const char* cut : {"inside", "between", "last", "closing"}) {
+            for (int round = 0; round < 3; ++round) {
+                SCOPED_TRACE(QString("tls %1 cut %2 round %3").arg(tls).arg(cut).arg(round).toStdString());
+                finished_ = 0;
+                log_.clear();
+                statuses_.clear();
+                Video v{"chunks", "chunks"};
+                v.streams = {{5, server.Base(tls) + "/s/chunks/5"}};
+                v.routes["/s/chunks/5"] = FileRoute(world_->small, {{"chunk_cut", cut}});
+                RunVideos(server, tls, {v}, Options(server, tls, false));
+                EXPECT_EQ(statuses_[0].last(), "Failed.");
+                EXPECT_EQ(run_.Succeeded(), 0);
+                EXPECT_TRUE(FolderEntries(folder_.path()).isEmpty()) << FolderEntries(folder_.path()).join(",").toStdString();
+                EXPECT_TRUE(Log().contains("Connection closed: the chunked answer ended")) << Log().toStdString();
+            }
+        }
+    }
+}
+
+// The stream request names the host with its port, asks for the data as
+// it is, for one answer only, and carries the cookie the watch page set.
+TEST_F(DownloadRunTest, StreamRequestHeadCarriesHostIdentityAndCookie) {
+    qputenv("SSL_CERT_FILE", world_->CaFile().toLocal8Bit());
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        swtest::LoopbackWebServer& server = tls ? *world_->tls : *world_->plain;
+        finished_ = 0;
+        Video v{"echo", "echo"};
+        v.streams = {{5, server.Base(tls) + "/s/echo/5?a=b%20c"}};
+        v.routes["/watch?v=echo"] = QJsonObject{{"body", WatchPage("echo", "echo")}, {"cookie", "visit=1"}};
+        v.routes["/s/echo/5?a=b%20c"] = QJsonObject{{"echo", true}};
+        RunVideos(server, tls, {v}, Options(server, tls, false));
+        QFile saved(folder_.path() + "/echo.flv");
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << Log().toStdString();
+        const QList<QByteArray> lines = saved.readAll().split('\n');
+        EXPECT_EQ(lines.value(0), "GET /s/echo/5?a=b%20c HTTP/1.1\r");
+        for (const QByteArray& expected :
+             {"Host: 127.0.0.1:" + QByteArray::number(server.Port()) + "\r",
+              QByteArray("User-Agent: Mozilla/5.0 (X11; Linux x86_64) recaster\r"), QByteArray("Accept: */*\r"),
+              QByteArray("Accept-Encoding: identity\r"), QByteArray("Connection: close\r"),
+              QByteArray("Cookie: visit=1\r")})
+            EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << " in\n" << lines.join('\n').toStdString();
+        saved.remove();
+    }
+}
+
 // A redirect loop ends (Qt follows at most ten redirects) and goes on.
 TEST_F(DownloadRunTest, RedirectLoopStopsAndMovesOn) {
     swtest::LoopbackWebServer& server = *world_->plain;
