@@ -202,10 +202,12 @@ TMainForm::TMainForm(const TMainFormOptions& options, QWidget* parent)
 
     sw::IniFile ini(SettingsPath());
     foundSettings_ = LoadSettings(vars_, ini);
+    // The window's own size, centred; the settings keep no main window
+    // bounds, so every start opens it so.
+    resize(980, 560);
+    const QRect screen = ScreenArea(this);
+    move(screen.x() + (screen.width() - 980) / 2, screen.y() + (screen.height() - 560) / 2);
     if (!foundSettings_) {
-        resize(980, 560);
-        const QRect screen = ScreenArea(this);
-        move(screen.x() + (screen.width() - 980) / 2, screen.y() + (screen.height() - 560) / 2);
         const QRect g = geometry();
         vars_.RegionFormLeft = g.left() + g.width() - vars_.RegionFormWidth;
         vars_.RegionFormTop = g.top() + g.height() - vars_.RegionFormHeight;

@@ -172,6 +172,19 @@ TEST_F(MainFormTest, SettingsPositionAndRecentFilesSurviveARestart) {
     ExpectScriptsUsed();
 }
 
+// A run that ended without closing (a crash) wrote its settings but never
+// the window's bounds: the next start still opens the window at its own size.
+TEST_F(MainFormTest, SettingsWithoutWindowBoundsOpenTheWindowAtItsOwnSize) {
+    { TMainForm first(Options()); }
+    const sw::IniFile ini(AppData() + "system.dat");
+    ASSERT_FALSE(ini.SectionExists("FormPos"));
+    TMainForm again(Options());
+    ASSERT_TRUE(again.FoundSettings());
+    EXPECT_EQ(again.size(), QSize(980, 560));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(again.pos(), QPoint(screen.x() + (screen.width() - 980) / 2, screen.y() + (screen.height() - 560) / 2));
+}
+
 TEST_F(MainFormTest, CommandLineArgumentIsMadeAbsolute) {
     ASSERT_TRUE(swtest::MakeTone(home.filePath("song.wav"), 0.2, 44100, 1));
     const QString cwd = QDir::currentPath();
