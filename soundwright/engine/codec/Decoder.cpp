@@ -814,7 +814,7 @@ private:
             if (bitRate_ < 0) bitRate_ = 0;
         }
         std::string title = headerless_ ? headerless_->description : CodecTitle(codecId_, d);
-        if (title == "PCM" && bits_ > 0) title += " " + std::to_string(bits_) + " bits";
+        if (title == "PCM" && bits_ > 0) title.append(" ").append(std::to_string(bits_)).append(" bits");
         description_ = title + ", " + std::to_string(rate_) + " Hz, ";
         if (bitRate_ > 0) description_ += std::to_string((bitRate_ + 500) / 1000) + " kbps, ";
         description_ += ChannelText(channels_);
