@@ -77,8 +77,11 @@ void TAudioVisualization2::compute() {
         const sw::FftPlan& plan = sw::FftPlanFor(n);
         sw::FftBuffers fft(n);
         std::vector<float> padded(total);
-        std::vector<float> hann(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) hann[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / n));
+        if (hann_.size() != std::size_t(n)) {
+            hann_.resize(std::size_t(n));
+            for (int i = 0; i < n; ++i) hann_[std::size_t(i)] = float(0.5 - 0.5 * std::cos(2 * M_PI * i / n));
+        }
+        const std::vector<float>& hann = hann_;
         for (int c = 0; c < channels; ++c) {
             const auto& src = frames_.channels[std::size_t(c)];
             std::fill(padded.begin(), padded.end(), 0.0f);

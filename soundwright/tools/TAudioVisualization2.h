@@ -78,4 +78,5 @@ private:
     std::vector<double> bins_;
     std::vector<Bar> bars_;
     std::vector<float> trace_;
+    std::vector<float> hann_;   // the window of the current size
 };

@@ -385,6 +385,55 @@ TEST_F(Batch, CancelDuringTheSecondFileKeepsTheFirstAndLeavesNothingOfTheSecond)
     EXPECT_EQ(left, (QStringList{"a.mp3", "a.wav", "b.wav", "c.wav"}));
 }
 
+// The next file's measuring passes run while the current one encodes: each
+// file still gets its own Normalize gain, also when it was replaced (same
+// length, other level) after it was measured ahead.
+TEST_F(Batch, RunNormalizesEveryFileByItsOwnPeakAlsoWhenOneChangesMeanwhile) {
+    auto scaled = [](double seconds, float gain) {
+        sw::PlanarBuffer b = Signal(44100, 2, seconds, false);
+        for (auto& ch : b.channels)
+            for (float& v : ch) v *= gain;
+        return b;
+    };
+    QDir().mkpath(Path("ref"));
+    WriteWav(Path("a.wav"), scaled(40.0, 0.9f));
+    WriteWav(Path("b.wav"), scaled(3.0, 0.2f));
+    WriteWav(Path("c.wav"), scaled(2.0, 1.5f));
+    WriteWav(Path("ref/a.wav"), scaled(40.0, 0.9f));
+    WriteWav(Path("ref/b.wav"), scaled(3.0, 0.05f));   // what b.wav becomes
+    WriteWav(Path("ref/c.wav"), scaled(2.0, 1.5f));
+    const std::vector<TBatchCommand> rows = {TBatchEcho(200, 50, 30), TBatchNormalize(100)};
+    TBatchOptions o;
+    o.formatUseTheSame = false;
+    o.formatIndex = 1;
+    bool replaced = false;
+    TBatchRun run;
+    const RunResult r = RunAll(run, {Item(Path("a.wav")), Item(Path("b.wav")), Item(Path("c.wav"))}, rows, o,
+                               [&](int file, int percent) {
+                                   // a.wav is encoding: b.wav was measured ahead or is being measured.
+                                   if (file != 0 || percent < 60 || replaced) return;
+                                   replaced = true;
+                                   WriteWav(Path("b.new.wav"), scaled(3.0, 0.05f));
+                                   QFile::remove(Path("b.wav"));
+                                   QFile::rename(Path("b.new.wav"), Path("b.wav"));
+                               });
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(r.done, 3);
+    EXPECT_EQ(r.failed, 0);
+    for (const char* name : {"a", "b", "c"}) {
+        SCOPED_TRACE(name);
+        OutputNameReservations names;
+        const auto ref = TBatchRun::ConvertFile(Path(QString("ref/%1.wav").arg(name)), rows, o, names, {}, {});
+        ASSERT_TRUE(ref.ok);
+        const auto got = ReadAll(Path(QString("%1.mp3").arg(name))), want = ReadAll(ref.output);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+        double peak = 0;
+        for (float v : got) peak = std::max(peak, double(std::fabs(v)));
+        EXPECT_NEAR(peak, 1.0, 0.1);
+    }
+}
+
 TEST_F(Batch, DiskFullFailsThatFileOnlyAndLeavesNothing) {
     // A 3 MB tmpfs: the first MP3 fits, the second WAV does not.
     const QString mount = Path("small");

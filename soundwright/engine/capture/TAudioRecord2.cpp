@@ -26,6 +26,31 @@ struct Source {
     pa_cvolume volume{};
 };
 
+// Peak magnitude per channel of interleaved 16-bit frames (at any byte
+// offset in the server's block).
+void Peaks(const std::uint8_t* p, std::size_t frames, int channels, int peak[2]) {
+    std::int16_t lo[2] = {0, 0}, hi[2] = {0, 0};
+    if (channels == 1) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            std::int16_t v;
+            std::memcpy(&v, p + 2 * i, 2);
+            lo[0] = std::min(lo[0], v);
+            hi[0] = std::max(hi[0], v);
+        }
+    } else {
+        for (std::size_t i = 0; i < frames; ++i) {
+            std::int16_t l, r;
+            std::memcpy(&l, p + 4 * i, 2);
+            std::memcpy(&r, p + 4 * i + 2, 2);
+            lo[0] = std::min(lo[0], l);
+            hi[0] = std::max(hi[0], l);
+            lo[1] = std::min(lo[1], r);
+            hi[1] = std::max(hi[1], r);
+        }
+    }
+    for (int c = 0; c < 2; ++c) peak[c] = std::max(-int(lo[c]), int(hi[c]));
+}
+
 // A queued fragment, or a run of silence standing for dropped frames.
 struct Fragment {
     std::vector<std::int16_t> samples;
@@ -60,6 +85,7 @@ struct TAudioRecord2::Impl {
     bool deliver = false;
     int frameBytes = 4;
     std::vector<std::uint8_t> carry;   // a partial frame between fragments
+    std::vector<std::uint8_t> joined;  // carry and the next fragment
     std::atomic<int> left{0}, right{0};
     std::atomic<bool> levelsFresh{false};
     std::atomic<bool> gone{false};
@@ -92,11 +118,10 @@ struct TAudioRecord2::Impl {
 
     // Capture thread: one fragment (data null for a hole).
     void take(const void* data, std::size_t bytes, int channels) {
-        std::vector<std::uint8_t> joined;
         const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
         if (data && !carry.empty()) {
-            joined = carry;
-            joined.insert(joined.end(), p, p + bytes);
+            carry.insert(carry.end(), p, p + bytes);
+            joined.swap(carry);
             carry.clear();
             p = joined.data();
             bytes = joined.size();
@@ -106,20 +131,11 @@ struct TAudioRecord2::Impl {
         const SampleCount frames = SampleCount(whole / std::size_t(frameBytes));
         if (frames == 0) return;
         captured += frames;
-        Fragment f;
         int peak[2] = {0, 0};
-        if (data) {
-            f.samples.resize(std::size_t(frames) * std::size_t(channels));
-            std::memcpy(f.samples.data(), p, whole);
-            for (std::size_t i = 0; i < f.samples.size(); ++i) {
-                const int c = channels == 1 ? 0 : int(i & 1);
-                peak[c] = std::max(peak[c], std::abs(int(f.samples[i])));
-            }
-        } else {
-            f.silentFrames = frames;
-        }
+        if (data) Peaks(p, std::size_t(frames), channels, peak);
         if (channels == 1) peak[1] = peak[0];
         {
+            // Only a take keeps the samples; the meter needs the peaks alone.
             std::lock_guard<std::mutex> lock(m);
             if (deliver) {
                 if (queuedFrames + frames > maxQueuedFrames) {
@@ -128,9 +144,15 @@ struct TAudioRecord2::Impl {
                         queue.back().silentFrames += frames;
                     else
                         queue.push_back(Fragment{{}, frames});
+                } else if (data) {
+                    queuedFrames += frames;
+                    queue.push_back(Fragment{{}, 0});
+                    std::vector<std::int16_t>& samples = queue.back().samples;
+                    samples.resize(std::size_t(frames) * std::size_t(channels));
+                    std::memcpy(samples.data(), p, whole);
                 } else {
                     queuedFrames += frames;
-                    queue.push_back(std::move(f));
+                    queue.push_back(Fragment{{}, frames});
                 }
             }
         }
@@ -439,7 +461,7 @@ bool TAudioRecord2::openStream() {
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-    attr.fragsize = std::uint32_t(pa_usec_to_bytes(25000, &sampleSpec));
+    attr.fragsize = std::uint32_t(pa_usec_to_bytes(pa_usec_t(kFragmentMs) * 1000, &sampleSpec));
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(d_->stream, device.c_str(), &attr, flags) < 0) {
         failed(1, std::string("Cannot record from \"") + DeviceName() + "\": " +

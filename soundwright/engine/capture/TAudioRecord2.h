@@ -8,7 +8,7 @@
 // (0..65535 for 0..100 %, balance kept).
 //
 // While the monitor runs (StartMonitor .. StopMonitor) a record stream at
-// the set format delivers ~25 ms fragments; OnLevels reports the peak of
+// the set format delivers ~50 ms fragments; OnLevels reports the peak of
 // each fragment per channel in 16-bit units (mono feeds both). Between
 // StartRecord and StopRecord the fragments also pass through the silence
 // detector (when SkipSilence) into blocks of BlockSize samples, announced by
@@ -105,6 +105,8 @@ public:
     // Frames delivered in blocks since the recorder was made.
     SampleCount DeliveredFrames() const { return delivered_; }
 
+    // Length of the fragments the server sends, each one level report.
+    static constexpr int kFragmentMs = 50;
     // Queue bound of the capture thread, in seconds of audio.
     static constexpr int kQueueSeconds = 20;
 

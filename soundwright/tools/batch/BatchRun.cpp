@@ -1,9 +1,11 @@
 #include "BatchRun.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <exception>
 
@@ -130,7 +132,122 @@ sw::SampleCount CountFrames(const ReaderSource& open, const std::function<bool()
     }
 }
 
+// What the passes before the writing one find out: the exact length when a
+// row needs it and the gain of each Normalize row. `progress` gets the pass,
+// the frames read in it and the length they count against.
+struct Analysis {
+    sw::SampleCount total = -1;
+    std::vector<double> gains;
+};
+
+Analysis Analyse(const ReaderSource& open, const std::vector<TBatchCommand>& commands, int rate, int chainChannels,
+                 sw::SampleCount length, const std::function<bool()>& cancelled,
+                 const std::function<void(int, sw::SampleCount, sw::SampleCount)>& progress) {
+    const bool anyRows = !commands.empty();
+    Analysis a;
+    a.total = length;
+    {
+        std::vector<double> ones;
+        for (const auto& c : commands)
+            if (c.Kind == BatchKind::Normalize) ones.push_back(1.0);
+        batch::Chain probe(commands, -1, ones);
+        if (probe.NeedsLength()) a.total = CountFrames(open, cancelled);
+    }
+    const sw::SampleCount progressLength = a.total >= 0 ? a.total : length;
+    // One gain per Normalize row for the whole file and all channels:
+    // a measuring pass runs the rows above it for the peak.
+    for (int row = 0, pass = 0; row < int(commands.size()); ++row) {
+        if (commands[std::size_t(row)].Kind != BatchKind::Normalize) continue;
+        batch::Chain above(commands, row, a.gains);
+        above.Start(rate, chainChannels, a.total);
+        double peak = 0;
+        Pass(open, anyRows, above, [&](sw::PlanarBuffer& b) { peak = std::max(peak, batch::BlockPeak(b)); },
+             cancelled, [&](sw::SampleCount f) { progress(pass, f, progressLength); });
+        a.gains.push_back(sw::fx::NormalizeFactor(commands[std::size_t(row)].Value(0), peak));
+        ++pass;
+    }
+    return a;
+}
+
+// A file as it stood on disk when it was read.
+struct FileStamp {
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() ? FileStamp{fi.size(), fi.lastModified()} : FileStamp{};
+}
+
 }  // namespace
+
+// The measuring passes of the next file, run while the current file's
+// encoder works (LAME keeps one core busy; the passes take the other).
+// Only reads: the next file's conversion takes the result when the file is
+// unchanged, and measures again itself otherwise.
+struct TBatchRun::Lookahead {
+    QString input;
+    FileStamp stamp;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable finished;
+    bool done = false;
+    bool ok = false;
+    int rate = 0, channels = 0;
+    sw::SampleCount length = 0;
+    Analysis analysis;
+    std::atomic<int> pass{0};
+    std::atomic<sw::SampleCount> frames{0}, progressLength{0};
+
+    Lookahead(const QString& path, std::vector<TBatchCommand> commands, const std::atomic<bool>& cancel)
+        : input(path), stamp(StampOf(path)) {
+        thread = std::thread([this, commands = std::move(commands), &cancel] {
+            bool good = false;
+            try {
+                auto opened = std::make_unique<sw::TAudioFile2>();
+                opened->OpenRead(input.toStdString(), 0, 1);
+                rate = opened->SampleRate();
+                channels = opened->Channels();
+                length = opened->Length();
+                const ReaderSource open = [&]() {
+                    if (opened) return std::move(opened);
+                    auto r = std::make_unique<sw::TAudioFile2>();
+                    r->OpenRead(input.toStdString(), 0, 1);
+                    return r;
+                };
+                analysis = Analyse(open, commands, rate, batch::ChainInputChannels(channels, !commands.empty()),
+                                   length, [&] { return stop.load() || cancel.load(); },
+                                   [&](int p, sw::SampleCount f, sw::SampleCount l) {
+                                       pass = p;
+                                       frames = f;
+                                       progressLength = l;
+                                   });
+                good = true;
+            } catch (...) {
+                // The conversion itself reads again and reports.
+            }
+            std::lock_guard lock(m);
+            ok = good;
+            done = true;
+            finished.notify_all();
+        });
+    }
+    ~Lookahead() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    // Waits for the result, showing the passes' progress meanwhile.
+    bool Wait(const std::function<void(int, sw::SampleCount, sw::SampleCount)>& progress) {
+        std::unique_lock lock(m);
+        while (!done) {
+            finished.wait_for(lock, std::chrono::milliseconds(50));
+            if (!done && progressLength > 0) progress(pass, frames, progressLength);
+        }
+        return ok && StampOf(input) == stamp;
+    }
+};
 
 TBatchRun::TBatchRun(QObject* parent) : QObject(parent) {}
 
@@ -166,6 +283,13 @@ TBatchFileResult TBatchRun::ConvertFile(const QString& input, const std::vector<
                                         const TBatchOptions& o, OutputNameReservations& names,
                                         const std::function<bool()>& cancelled,
                                         const std::function<void(int)>& progress) {
+    return convert(input, commands, o, names, cancelled, progress, nullptr, {});
+}
+
+TBatchFileResult TBatchRun::convert(const QString& input, const std::vector<TBatchCommand>& commands,
+                                    const TBatchOptions& o, OutputNameReservations& names,
+                                    const std::function<bool()>& cancelled, const std::function<void(int)>& progress,
+                                    Lookahead* lookahead, const std::function<void()>& writing) {
     TBatchFileResult result;
     const QFileInfo fi(input);
     auto fail = [&](const QString& text) {
@@ -266,26 +390,19 @@ TBatchFileResult TBatchRun::ConvertFile(const QString& input, const std::vector<
         int normalizeRows = 0;
         for (const auto& c : commands) normalizeRows += c.Kind == BatchKind::Normalize;
         const int passes = 1 + normalizeRows;
-        sw::SampleCount total = length;
-        {
-            std::vector<double> ones(std::size_t(normalizeRows), 1.0);
-            batch::Chain probe(commands, -1, ones);
-            if (probe.NeedsLength()) total = CountFrames(open, cancelled);
+        const auto passProgress = [&](int pass, sw::SampleCount f, sw::SampleCount l) { report(pass, passes, f, l); };
+        Analysis analysis;
+        if (lookahead && lookahead->input == input && lookahead->Wait(passProgress) && lookahead->rate == rate &&
+            lookahead->channels == reader.Channels() && lookahead->length == length) {
+            analysis = lookahead->analysis;
+            if (passes > 1) report(passes - 1, passes, 0, 1);
+        } else {
+            analysis = Analyse(open, commands, rate, chainChannels, length, cancelled, passProgress);
         }
+        const sw::SampleCount total = analysis.total;
         const sw::SampleCount progressLength = total >= 0 ? total : length;
-        // One gain per Normalize row for the whole file and all channels:
-        // a measuring pass runs the rows above it for the peak.
-        std::vector<double> gains;
-        for (int row = 0, pass = 0; row < int(commands.size()); ++row) {
-            if (commands[std::size_t(row)].Kind != BatchKind::Normalize) continue;
-            batch::Chain above(commands, row, gains);
-            above.Start(rate, chainChannels, total);
-            double peak = 0;
-            Pass(open, anyRows, above, [&](sw::PlanarBuffer& b) { peak = std::max(peak, batch::BlockPeak(b)); },
-                 cancelled, [&](sw::SampleCount f) { report(pass, passes, f, progressLength); });
-            gains.push_back(sw::fx::NormalizeFactor(commands[std::size_t(row)].Value(0), peak));
-            ++pass;
-        }
+        const std::vector<double>& gains = analysis.gains;
+        if (writing) writing();
         batch::Chain chain(commands, -1, gains);
         chain.Start(rate, chainChannels, total);
         writer->SetInputFormat(chain.OutRate(), chain.OutChannels());
@@ -353,17 +470,24 @@ void TBatchRun::work(QList<TBatchFileItem> files, std::vector<TBatchCommand> com
     OutputNameReservations names;
     const int total = int(files.size());
     int done = 0, failed = 0;
+    std::unique_ptr<Lookahead> next;
     for (int i = 0; i < total && !cancel_; ++i) {
         const QString input = files[i].Path();
         post([this, i, total, input] {
             if (events.fileStarted) events.fileStarted(i, total, input);
         });
-        TBatchFileResult r = ConvertFile(
+        const std::unique_ptr<Lookahead> current = std::move(next);
+        TBatchFileResult r = convert(
             input, commands, options, names, [this] { return cancel_.load(); },
             [this](int percent) {
                 post([this, percent] {
                     if (events.fileProgress) events.fileProgress(percent);
                 });
+            },
+            current.get(),
+            [&] {
+                if (i + 1 < total && !commands.empty())
+                    next = std::make_unique<Lookahead>(files[i + 1].Path(), commands, cancel_);
             });
         r.ok ? ++done : ++failed;
         if (!r.ok) {
@@ -380,6 +504,7 @@ void TBatchRun::work(QList<TBatchFileItem> files, std::vector<TBatchCommand> com
             if (abandoned_) break;
         }
     }
+    next.reset();
     const bool cancelled = cancel_;
     cancel_ = true;
     post([this, done, failed, cancelled] {

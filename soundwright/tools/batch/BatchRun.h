@@ -2,7 +2,7 @@
 // One batch conversion run: a worker thread converts the files one at a
 // time in list order, each through reader, command chain and writer (the
 // writer encodes on a thread of its own while the next blocks are read and
-// processed). Everything the window shows arrives as queued calls on the
+// processed, and the next file's measuring passes run meanwhile). Everything the window shows arrives as queued calls on the
 // thread that owns the run; the cancel flag is read at every block. After a
 // failure the worker waits until the window has shown its messages before
 // the next file starts.
@@ -90,6 +90,13 @@ public:
     static const char* const kBatchFailure;   // "Something wasn't as expected! ..."
 
 private:
+    struct Lookahead;
+    // ConvertFile, taking the measuring passes from `lookahead` when it
+    // holds them for `input`; `writing` runs when the writing pass starts.
+    static TBatchFileResult convert(const QString& input, const std::vector<TBatchCommand>& commands,
+                                    const TBatchOptions& options, OutputNameReservations& names,
+                                    const std::function<bool()>& cancelled, const std::function<void(int)>& progress,
+                                    Lookahead* lookahead, const std::function<void()>& writing);
     void work(QList<TBatchFileItem> files, std::vector<TBatchCommand> commands, TBatchOptions options);
     void post(std::function<void()> f);
 
