@@ -19,9 +19,9 @@ void TRecovery::DocumentChanged() {
     if (!s.open && !posted_) return;
     s.modified = document_.Modified();
     s.fileName = document_.FileName().toStdString();
-    s.changedAt = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+    s.changedAt = adoptedChangedAt_.value_or(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch())
+                                                 .count());
     posted_ = true;
     writer_.Post(std::move(s));
 }
@@ -80,9 +80,12 @@ bool TRecovery::OfferLeftDocuments() {
         try {
             const sw::JournalState s = sw::RebuildFromJournal(l.folder);
             editor_.RestoreFromJournal(s);
+            adoptedChangedAt_ = s.changedAt;
             document_.AdoptRecovered(QString::fromStdString(s.fileName));
+            adoptedChangedAt_.reset();
             recovered = true;
         } catch (const std::exception& e) {
+            adoptedChangedAt_.reset();
             AskAboutDamaged(l.folder, QString::fromUtf8(e.what()), owner_);
         }
     }

@@ -4,6 +4,8 @@
 // offers the unsaved documents that runs which ended without closing left in
 // the work folder, one question each, through the message service.
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 #include "storage/DocumentJournal.h"
 
@@ -39,5 +41,8 @@ private:
     QWidget* owner_;
     bool posted_ = false;
     QString recording_;
+    // While a recovered document is adopted: the time of its last change,
+    // which the recovery itself is not.
+    std::optional<std::int64_t> adoptedChangedAt_;
     sw::JournalWriter writer_;
 };

@@ -101,6 +101,11 @@ TEST_F(RecoveryTest, YesMakesTheJournaledDocumentTheModifiedDocumentAndItsJourna
     EXPECT_EQ(editor.FileInfo().SampleRate(), 8000);
     EXPECT_EQ(editor.Markers().MarkerCount(), 1);
     EXPECT_FALSE(editor.CanUndo()) << "the history starts at the recovered state";
+    recovery->Flush();
+    const std::string adopted = recovery->Writer().JournalPath();
+    ASSERT_FALSE(adopted.empty());
+    EXPECT_EQ(sw::ReadJournal(fs::path(adopted).parent_path().string()).state.changedAt, s.changedAt)
+        << "recovering is no change: a second crash names the time of the last edit";
 
     // The recovered document's journal replaces the old one in its folder,
     // and follows further changes.
@@ -116,6 +121,7 @@ TEST_F(RecoveryTest, YesMakesTheJournaledDocumentTheModifiedDocumentAndItsJourna
     EXPECT_EQ(j.state.fileName, "/music/Take five.wav");
     EXPECT_TRUE(j.state.modified);
     EXPECT_EQ(j.state.recordingFile, "");
+    EXPECT_GT(j.state.changedAt, s.changedAt) << "an edit after the recovery is a change";
     EXPECT_TRUE(sw::FindLeftJournals(work).empty()) << "the folder is in use by this program now";
 }
 
