@@ -367,7 +367,11 @@ TEST_F(Batch, RunWithAnUnreadableFileGoesOn) {
 }
 
 TEST_F(Batch, CancelDuringTheSecondFileKeepsTheFirstAndLeavesNothingOfTheSecond) {
-    for (const char* n : {"a.wav", "b.wav", "c.wav"}) WriteWav(Path(n), Signal(44100, 2, 20.0, false));
+    // b.wav is long, so that it is still converting when its turn comes,
+    // though it started while a.wav encoded.
+    WriteWav(Path("a.wav"), Signal(44100, 2, 2.0, false));
+    WriteWav(Path("b.wav"), Signal(44100, 2, 90.0, false));
+    WriteWav(Path("c.wav"), Signal(44100, 2, 2.0, false));
     TBatchRun run;
     TBatchOptions o;
     o.formatUseTheSame = false;
@@ -383,6 +387,55 @@ TEST_F(Batch, CancelDuringTheSecondFileKeepsTheFirstAndLeavesNothingOfTheSecond)
     EXPECT_TRUE(QFile::exists(Path("a.mp3")));
     QStringList left = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(left, (QStringList{"a.mp3", "a.wav", "b.wav", "c.wav"}));
+}
+
+// Files are converted ahead of their turn: names still go in list order, a
+// failing file takes no name from the next one, and no temporary is left.
+TEST_F(Batch, RunNamesOutputsInListOrderWhileConvertingAhead) {
+    for (const char* d : {"A", "B", "C", "D", "out"}) QDir().mkpath(Path(d));
+    WriteWav(Path("A/x.wav"), Signal(44100, 2, 4.0, false));
+    QFile bad(Path("B/x.wav"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("this is not audio");
+    bad.close();
+    WriteWav(Path("C/x.wav"), Signal(44100, 2, 1.0, false));
+    WriteWav(Path("D/x.wav"), Signal(44100, 2, 2.0, false));
+    TBatchOptions o;
+    o.formatUseTheSame = false;
+    o.formatIndex = 1;
+    o.folderUseTheSame = false;
+    o.saveFolder = Path("out");
+    TBatchRun run;
+    const RunResult r =
+        RunAll(run, {Item(Path("A/x.wav")), Item(Path("B/x.wav")), Item(Path("C/x.wav")), Item(Path("D/x.wav"))},
+               {TBatchEcho(100, 50, 30)}, o);
+    EXPECT_EQ(r.done, 3);
+    EXPECT_EQ(r.failed, 1);
+    ASSERT_EQ(r.results.size(), 4);
+    EXPECT_FALSE(r.results[1].ok);
+    EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"x(1).mp3", "x(2).mp3", "x.mp3"}));
+    const std::pair<const char*, double> lengths[] = {{"x.mp3", 4.0}, {"x(1).mp3", 1.0}, {"x(2).mp3", 2.0}};
+    for (const auto& [name, seconds] : lengths) EXPECT_NEAR(swtest::Probe(Path("out/") + name).duration, seconds, 0.06) << name;
+}
+
+// Cancelling the current file also takes back the next one, though it was
+// already converted ahead.
+TEST_F(Batch, CancelLeavesNothingOfAFileConvertedAhead) {
+    WriteWav(Path("a.wav"), Signal(44100, 2, 60.0, false));
+    WriteWav(Path("b.wav"), Signal(44100, 2, 1.0, false));
+    TBatchRun run;
+    TBatchOptions o;
+    o.formatUseTheSame = false;
+    o.formatIndex = 1;
+    const RunResult r = RunAll(run, {Item(Path("a.wav")), Item(Path("b.wav"))}, {TBatchEcho(100, 50, 30)}, o,
+                               [&](int file, int percent) {
+                                   if (file == 0 && percent >= 50) run.Cancel();
+                               });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.wav", "b.wav"}));
 }
 
 // The next file's measuring passes run while the current one encodes: each

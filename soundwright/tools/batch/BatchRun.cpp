@@ -182,70 +182,78 @@ FileStamp StampOf(const QString& path) {
 
 }  // namespace
 
-// The measuring passes of the next file, run while the current file's
-// encoder works (LAME keeps one core busy; the passes take the other).
-// Only reads: the next file's conversion takes the result when the file is
-// unchanged, and measures again itself otherwise.
-struct TBatchRun::Lookahead {
-    QString input;
-    FileStamp stamp;
-    std::thread thread;
+// One file's conversion on a thread of its own. While the current file
+// encodes, the next one is converted ahead (two encoders keep both cores
+// busy). A file converted ahead is reported only when its turn comes: its
+// progress is held until then, and it is converted again at its turn when
+// it failed (a full disk may have been the current file's doing) or changed
+// on disk meanwhile, so the run's outcome is that of one file at a time.
+struct TBatchRun::Job {
+    const QString input;
+    const FileStamp stamp;
+    const bool startedAhead;
     std::atomic<bool> stop{false};
     std::mutex m;
-    std::condition_variable finished;
-    bool done = false;
-    bool ok = false;
-    int rate = 0, channels = 0;
-    sw::SampleCount length = 0;
-    Analysis analysis;
-    std::atomic<int> pass{0};
-    std::atomic<sw::SampleCount> frames{0}, progressLength{0};
+    std::condition_variable changed;
+    bool writing = false, done = false;
+    bool foreground;
+    int heldPercent = -1;
+    TBatchFileResult result;
+    std::thread thread;
 
-    Lookahead(const QString& path, std::vector<TBatchCommand> commands, const std::atomic<bool>& cancel)
-        : input(path), stamp(StampOf(path)) {
-        thread = std::thread([this, commands = std::move(commands), &cancel] {
-            bool good = false;
-            try {
-                auto opened = std::make_unique<sw::TAudioFile2>();
-                opened->OpenRead(input.toStdString(), 0, 1);
-                rate = opened->SampleRate();
-                channels = opened->Channels();
-                length = opened->Length();
-                const ReaderSource open = [&]() {
-                    if (opened) return std::move(opened);
-                    auto r = std::make_unique<sw::TAudioFile2>();
-                    r->OpenRead(input.toStdString(), 0, 1);
-                    return r;
-                };
-                analysis = Analyse(open, commands, rate, batch::ChainInputChannels(channels, !commands.empty()),
-                                   length, [&] { return stop.load() || cancel.load(); },
-                                   [&](int p, sw::SampleCount f, sw::SampleCount l) {
-                                       pass = p;
-                                       frames = f;
-                                       progressLength = l;
-                                   });
-                good = true;
-            } catch (...) {
-                // The conversion itself reads again and reports.
-            }
+    Job(TBatchRun& run, const QString& path, const std::vector<TBatchCommand>& commands, const TBatchOptions& o,
+        OutputNameReservations& names, bool convertAhead)
+        : input(path), stamp(StampOf(path)), startedAhead(convertAhead), foreground(!convertAhead) {
+        thread = std::thread([this, &run, &commands, &o, &names] {
+            TBatchFileResult r = convert(
+                input, commands, o, names, [this, &run] { return stop.load() || run.cancel_.load(); },
+                [this, &run](int percent) {
+                    std::lock_guard lock(m);
+                    if (foreground)
+                        run.postProgress(percent);
+                    else
+                        heldPercent = percent;
+                },
+                [this] {
+                    std::lock_guard lock(m);
+                    writing = true;
+                    changed.notify_all();
+                });
             std::lock_guard lock(m);
-            ok = good;
-            done = true;
-            finished.notify_all();
+            result = std::move(r);
+            writing = done = true;
+            changed.notify_all();
         });
     }
-    ~Lookahead() {
+    ~Job() {
         stop = true;
         if (thread.joinable()) thread.join();
     }
-    // Waits for the result, showing the passes' progress meanwhile.
-    bool Wait(const std::function<void(int, sw::SampleCount, sw::SampleCount)>& progress) {
+    // Its turn has come: from now on its progress is shown. False when what
+    // it did ahead cannot stand (failed, or the file changed since).
+    bool Promote(TBatchRun& run) {
+        if (StampOf(input) != stamp) return false;
+        std::lock_guard lock(m);
+        if (done && !result.ok) return false;
+        foreground = true;
+        if (heldPercent >= 0) run.postProgress(heldPercent);
+        return true;
+    }
+    void WaitWriting() {
         std::unique_lock lock(m);
-        while (!done) {
-            finished.wait_for(lock, std::chrono::milliseconds(50));
-            if (!done && progressLength > 0) progress(pass, frames, progressLength);
-        }
-        return ok && StampOf(input) == stamp;
+        changed.wait(lock, [&] { return writing; });
+    }
+    const TBatchFileResult& Join() {
+        if (thread.joinable()) thread.join();
+        return result;
+    }
+    // Takes back all it did: stops it, removes an output it completed and
+    // frees its name.
+    void Undo(OutputNameReservations& names) {
+        stop = true;
+        Join();
+        if (result.ok) QFile::remove(result.output);
+        if (!result.output.isEmpty()) names.Release(result.output);
     }
 };
 
@@ -283,13 +291,13 @@ TBatchFileResult TBatchRun::ConvertFile(const QString& input, const std::vector<
                                         const TBatchOptions& o, OutputNameReservations& names,
                                         const std::function<bool()>& cancelled,
                                         const std::function<void(int)>& progress) {
-    return convert(input, commands, o, names, cancelled, progress, nullptr, {});
+    return convert(input, commands, o, names, cancelled, progress, {});
 }
 
 TBatchFileResult TBatchRun::convert(const QString& input, const std::vector<TBatchCommand>& commands,
                                     const TBatchOptions& o, OutputNameReservations& names,
                                     const std::function<bool()>& cancelled, const std::function<void(int)>& progress,
-                                    Lookahead* lookahead, const std::function<void()>& writing) {
+                                    const std::function<void()>& writing) {
     TBatchFileResult result;
     const QFileInfo fi(input);
     auto fail = [&](const QString& text) {
@@ -391,14 +399,7 @@ TBatchFileResult TBatchRun::convert(const QString& input, const std::vector<TBat
         for (const auto& c : commands) normalizeRows += c.Kind == BatchKind::Normalize;
         const int passes = 1 + normalizeRows;
         const auto passProgress = [&](int pass, sw::SampleCount f, sw::SampleCount l) { report(pass, passes, f, l); };
-        Analysis analysis;
-        if (lookahead && lookahead->input == input && lookahead->Wait(passProgress) && lookahead->rate == rate &&
-            lookahead->channels == reader.Channels() && lookahead->length == length) {
-            analysis = lookahead->analysis;
-            if (passes > 1) report(passes - 1, passes, 0, 1);
-        } else {
-            analysis = Analyse(open, commands, rate, chainChannels, length, cancelled, passProgress);
-        }
+        const Analysis analysis = Analyse(open, commands, rate, chainChannels, length, cancelled, passProgress);
         const sw::SampleCount total = analysis.total;
         const sw::SampleCount progressLength = total >= 0 ? total : length;
         const std::vector<double>& gains = analysis.gains;
@@ -466,29 +467,45 @@ void TBatchRun::Acknowledge() {
     acknowledged_.notify_all();
 }
 
+void TBatchRun::postProgress(int percent) {
+    post([this, percent] {
+        if (events.fileProgress) events.fileProgress(percent);
+    });
+}
+
 void TBatchRun::work(QList<TBatchFileItem> files, std::vector<TBatchCommand> commands, TBatchOptions options) {
     OutputNameReservations names;
     const int total = int(files.size());
     int done = 0, failed = 0;
-    std::unique_ptr<Lookahead> next;
+    std::unique_ptr<Job> ahead;
     for (int i = 0; i < total && !cancel_; ++i) {
         const QString input = files[i].Path();
         post([this, i, total, input] {
             if (events.fileStarted) events.fileStarted(i, total, input);
         });
-        const std::unique_ptr<Lookahead> current = std::move(next);
-        TBatchFileResult r = convert(
-            input, commands, options, names, [this] { return cancel_.load(); },
-            [this](int percent) {
-                post([this, percent] {
-                    if (events.fileProgress) events.fileProgress(percent);
-                });
-            },
-            current.get(),
-            [&] {
-                if (i + 1 < total && !commands.empty())
-                    next = std::make_unique<Lookahead>(files[i + 1].Path(), commands, cancel_);
-            });
+        std::unique_ptr<Job> job = std::move(ahead);
+        for (;;) {
+            if (job && !job->Promote(*this)) {
+                job->Undo(names);
+                job.reset();
+            }
+            if (!job) job = std::make_unique<Job>(*this, input, commands, options, names, false);
+            // The next file starts once this one has its output name and
+            // its measuring passes are done, so names go in list order.
+            job->WaitWriting();
+            if (!ahead && i + 1 < total && !cancel_)
+                ahead = std::make_unique<Job>(*this, files[i + 1].Path(), commands, options, names, true);
+            const TBatchFileResult& r = job->Join();
+            if (r.ok || !job->startedAhead || cancel_) break;
+            // Converted ahead and failed: convert it again now, the next
+            // file after it.
+            if (ahead) ahead->Undo(names);
+            ahead.reset();
+            job->Undo(names);
+            job.reset();
+        }
+        const TBatchFileResult r = job->result;
+        job.reset();
         r.ok ? ++done : ++failed;
         if (!r.ok) {
             std::lock_guard lock(mutex_);
@@ -504,7 +521,8 @@ void TBatchRun::work(QList<TBatchFileItem> files, std::vector<TBatchCommand> com
             if (abandoned_) break;
         }
     }
-    next.reset();
+    if (ahead) ahead->Undo(names);
+    ahead.reset();
     const bool cancelled = cancel_;
     cancel_ = true;
     post([this, done, failed, cancelled] {

@@ -1,11 +1,13 @@
 #pragma once
-// One batch conversion run: a worker thread converts the files one at a
-// time in list order, each through reader, command chain and writer (the
-// writer encodes on a thread of its own while the next blocks are read and
-// processed, and the next file's measuring passes run meanwhile). Everything the window shows arrives as queued calls on the
-// thread that owns the run; the cancel flag is read at every block. After a
-// failure the worker waits until the window has shown its messages before
-// the next file starts.
+// One batch conversion run: a worker thread reports the files one at a
+// time in list order, each converted through reader, command chain and
+// writer (the writer encodes on a thread of its own while the next blocks
+// are read and processed). The next file is converted ahead meanwhile and
+// reported at its turn; it is converted again then if it failed or changed.
+// Everything the window shows arrives as queued calls on the thread that
+// owns the run; the cancel flag is read at every block. After a failure the
+// worker waits until the window has shown its messages before it reports
+// the next file.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -90,15 +92,16 @@ public:
     static const char* const kBatchFailure;   // "Something wasn't as expected! ..."
 
 private:
-    struct Lookahead;
-    // ConvertFile, taking the measuring passes from `lookahead` when it
-    // holds them for `input`; `writing` runs when the writing pass starts.
+    struct Job;
+    // ConvertFile; `writing` runs when the writing pass starts (the output
+    // name is reserved and the measuring passes are done).
     static TBatchFileResult convert(const QString& input, const std::vector<TBatchCommand>& commands,
                                     const TBatchOptions& options, OutputNameReservations& names,
                                     const std::function<bool()>& cancelled, const std::function<void(int)>& progress,
-                                    Lookahead* lookahead, const std::function<void()>& writing);
+                                    const std::function<void()>& writing);
     void work(QList<TBatchFileItem> files, std::vector<TBatchCommand> commands, TBatchOptions options);
     void post(std::function<void()> f);
+    void postProgress(int percent);
 
     std::thread worker_;
     std::atomic<bool> cancel_{false};
