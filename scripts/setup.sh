@@ -18,7 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   ffmpeg sox libsox-fmt-all lame vorbis-tools musepack-tools
   espeak-ng cd-paranoia
-  pulseaudio pulseaudio-utils libpulse-dev
+  pulseaudio pulseaudio-utils libpulse-dev libglib2.0-dev
   fonts-dejavu-core
   desktop-file-utils appstream strace
   python3 openssl curl yt-dlp

@@ -2,8 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <QAbstractEventDispatcher>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "GlibPulseLoop.h"
 #include "SilenceGate.h"
 
 namespace sw {
@@ -66,7 +69,22 @@ struct TAudioRecord2::Impl {
     TAudioRecord2& owner;
     QObject* notifier;   // lives on the creating thread; events are queued to it
 
+    // Where the server's callbacks run: on the creating thread's GLib main
+    // context when its Qt event loop runs on one (`glib`), or on a thread of
+    // the library's own (`loop`, locked around every call).
+    std::unique_ptr<GlibPulseLoop> glib;
     pa_threaded_mainloop* loop = nullptr;
+    bool running() const { return glib || loop; }
+    pa_mainloop_api* api() { return glib ? glib->Api() : pa_threaded_mainloop_get_api(loop); }
+    // Waits for the loop's next callbacks (loop locked). On the context it
+    // runs rounds of the server's events alone, nothing else of the thread.
+    void waitOnce() {
+        if (glib) glib->Iterate(true);
+        else pa_threaded_mainloop_wait(loop);
+    }
+    void signal() {
+        if (loop) pa_threaded_mainloop_signal(loop, 0);
+    }
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
 
@@ -84,6 +102,7 @@ struct TAudioRecord2::Impl {
     SampleCount overrun = 0;
     bool deliver = false;
     int frameBytes = 4;
+    std::vector<std::int16_t> spare;   // storage for the next fragment, reused
     std::vector<std::uint8_t> carry;   // a partial frame between fragments
     std::vector<std::uint8_t> joined;  // carry and the next fragment
     std::atomic<int> left{0}, right{0};
@@ -104,7 +123,7 @@ struct TAudioRecord2::Impl {
                 pa_operation_cancel(op);
                 break;
             }
-            pa_threaded_mainloop_wait(loop);
+            waitOnce();
         }
         const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
         pa_operation_unref(op);
@@ -112,6 +131,12 @@ struct TAudioRecord2::Impl {
     }
 
     void post() {
+        // Callbacks dispatched by the context: the owner hears of it when
+        // the round ends (AfterDispatch), outside the library's callbacks.
+        if (glib && !glib->Iterating()) {
+            posted = true;
+            return;
+        }
         if (posted.exchange(true)) return;
         QMetaObject::invokeMethod(notifier, [this] { owner.notified(); }, Qt::QueuedConnection);
     }
@@ -146,7 +171,8 @@ struct TAudioRecord2::Impl {
                         queue.push_back(Fragment{{}, frames});
                 } else if (data) {
                     queuedFrames += frames;
-                    queue.push_back(Fragment{{}, 0});
+                    queue.push_back(Fragment{std::move(spare), 0});
+                    spare = {};
                     std::vector<std::int16_t>& samples = queue.back().samples;
                     samples.resize(std::size_t(frames) * std::size_t(channels));
                     std::memcpy(samples.data(), p, whole);
@@ -174,7 +200,7 @@ struct TAudioRecord2::Impl {
             d->gone = true;
             d->post();
         }
-        pa_threaded_mainloop_signal(d->loop, 0);
+        d->signal();
     }
     static void streamState(pa_stream* s, void* u) {
         auto* d = static_cast<Impl*>(u);
@@ -183,24 +209,22 @@ struct TAudioRecord2::Impl {
             d->gone = true;
             d->post();
         }
-        pa_threaded_mainloop_signal(d->loop, 0);
+        d->signal();
     }
     static void streamRead(pa_stream* s, std::size_t, void* u) {
         auto* d = static_cast<Impl*>(u);
-        const int channels = pa_stream_get_sample_spec(s)->channels;
-        while (pa_stream_readable_size(s) > 0) {
+        for (;;) {
             const void* data = nullptr;
             std::size_t n = 0;
-            if (pa_stream_peek(s, &data, &n) < 0) break;
-            if (!data && n == 0) break;
-            d->take(data, n, channels);
+            if (pa_stream_peek(s, &data, &n) < 0 || n == 0) break;   // n == 0: nothing more
+            d->take(data, n, d->frameBytes / 2);
             pa_stream_drop(s);
         }
     }
     static void serverInfo(pa_context*, const pa_server_info* i, void* u) {
         auto* d = static_cast<Impl*>(u);
         if (i && i->default_source_name) d->defaultSource = i->default_source_name;
-        pa_threaded_mainloop_signal(d->loop, 0);
+        d->signal();
     }
     static Source toSource(const pa_source_info* i) {
         Source s;
@@ -218,17 +242,17 @@ struct TAudioRecord2::Impl {
     static void sourceList(pa_context*, const pa_source_info* i, int eol, void* u) {
         auto* d = static_cast<Impl*>(u);
         if (eol == 0 && i) d->sources.push_back(toSource(i));
-        pa_threaded_mainloop_signal(d->loop, 0);
+        d->signal();
     }
     static void sourceOne(pa_context*, const pa_source_info* i, int eol, void* u) {
         auto* d = static_cast<Impl*>(u);
         if (eol == 0 && i)
             for (Source& s : d->sources)
                 if (s.index == i->index) s = toSource(i);
-        pa_threaded_mainloop_signal(d->loop, 0);
+        d->signal();
     }
     static void success(pa_context*, int, void* u) {
-        pa_threaded_mainloop_signal(static_cast<Impl*>(u)->loop, 0);
+        static_cast<Impl*>(u)->signal();
     }
 
     // Loop locked.
@@ -259,6 +283,10 @@ TAudioRecord2::~TAudioRecord2() {
     OnEndArrayRecord = nullptr;
     OnLevels = nullptr;
     OnDeviceLost = nullptr;
+    if (d_->glib) {
+        d_->dropContext();
+        d_->glib.reset();
+    }
     if (d_->loop) {
         pa_threaded_mainloop_lock(d_->loop);
         d_->dropContext();
@@ -269,7 +297,22 @@ TAudioRecord2::~TAudioRecord2() {
 }
 
 bool TAudioRecord2::ensureLoop() {
-    if (d_->loop) return true;
+    if (d_->running()) return true;
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+    if (dispatcher && dispatcher->inherits("QEventDispatcherGlib") && qEnvironmentVariableIsEmpty("SW_PULSE_THREAD")) {
+        GMainContext* context = g_main_context_ref_thread_default();
+        d_->glib = std::make_unique<GlibPulseLoop>(context);
+        g_main_context_unref(context);
+        // Fragments arriving close after a wake-up wait for the next one:
+        // the meter moves ten times a second, the thread wakes no more.
+        d_->glib->SetQuietTime(kTakeEveryMs);
+        d_->glib->AfterDispatchData = this;
+        d_->glib->AfterDispatch = [](void* self) {
+            auto* r = static_cast<TAudioRecord2*>(self);
+            if (r->d_->posted) r->notified();
+        };
+        return true;
+    }
     d_->loop = pa_threaded_mainloop_new();
     if (!d_->loop || pa_threaded_mainloop_start(d_->loop) < 0) {
         if (d_->loop) pa_threaded_mainloop_free(d_->loop);
@@ -285,7 +328,7 @@ bool TAudioRecord2::ensureContext() {
     if (d_->contextReady()) return true;
     d_->dropContext();
     d_->gone = false;
-    d_->context = pa_context_new(pa_threaded_mainloop_get_api(d_->loop), "soundwright");
+    d_->context = pa_context_new(d_->api(), "soundwright");
     if (!d_->context) {
         failed(1, "Cannot talk to the sound server.");
         return false;
@@ -304,7 +347,7 @@ bool TAudioRecord2::ensureContext() {
             d_->dropContext();
             return false;
         }
-        pa_threaded_mainloop_wait(d_->loop);
+        d_->waitOnce();
     }
     // A failure before this connection is not news.
     d_->gone = false;
@@ -478,7 +521,7 @@ bool TAudioRecord2::openStream() {
             d_->dropStream();
             return false;
         }
-        pa_threaded_mainloop_wait(d_->loop);
+        d_->waitOnce();
     }
     d_->streamDevice = device;
     d_->streamRate = rate_;
@@ -502,13 +545,13 @@ bool TAudioRecord2::StartMonitor() {
 
 void TAudioRecord2::StopMonitor() {
     if (recording_) StopRecord();
-    if (!d_->loop) return;
+    if (!d_->running()) return;
     LoopLock lock(d_->loop);
     d_->dropStream();
 }
 
 bool TAudioRecord2::MonitorRunning() const {
-    if (!d_->loop) return false;
+    if (!d_->running()) return false;
     LoopLock lock(d_->loop);
     return d_->stream && pa_stream_get_state(d_->stream) == PA_STREAM_READY;
 }
@@ -568,22 +611,31 @@ void TAudioRecord2::pump(bool flush) {
         taken.swap(d_->queue);
         d_->queuedFrames = 0;
     }
-    auto add = [this](const std::int16_t* s, SampleCount frames) {
+    // Fills the current block and hands it over whole when full.
+    auto fill = [this](const std::int16_t* s, std::size_t samples) {
+        const std::size_t size = std::size_t(blockSize_);
+        while (samples > 0) {
+            if (block_.capacity() < size) block_.reserve(size);
+            const std::size_t n = std::min(samples, size - block_.size());
+            block_.insert(block_.end(), s, s + n);
+            s += n;
+            samples -= n;
+            if (block_.size() == size) {
+                ready_.push_back(std::move(block_));
+                block_ = {};
+            }
+        }
+    };
+    auto add = [this, &fill](const std::int16_t* s, SampleCount frames) {
         if (SkipSilence) {
             gated_.clear();
             d_->gate.Process(s, frames, gated_);
-            block_.insert(block_.end(), gated_.begin(), gated_.end());
+            fill(gated_.data(), gated_.size());
         } else {
-            block_.insert(block_.end(), s, s + frames * channels_);
+            fill(s, std::size_t(frames * channels_));
         }
-        std::size_t at = 0;
-        while (block_.size() - at >= std::size_t(blockSize_)) {
-            ready_.emplace_back(block_.begin() + long(at), block_.begin() + long(at) + blockSize_);
-            at += std::size_t(blockSize_);
-        }
-        block_.erase(block_.begin(), block_.begin() + long(at));
     };
-    for (const Fragment& f : taken) {
+    for (Fragment& f : taken) {
         if (!f.samples.empty()) {
             add(f.samples.data(), SampleCount(f.samples.size()) / channels_);
         } else {
@@ -593,11 +645,23 @@ void TAudioRecord2::pump(bool flush) {
                 add(zeros.data(), std::min<SampleCount>(left, rate_));
         }
     }
+    {
+        // The storage goes back to the capture side for the next fragments.
+        std::vector<std::int16_t> storage;
+        if (!taken.empty()) storage = std::move(taken.front().samples);
+        taken.clear();
+        std::lock_guard<std::mutex> lock(d_->m);
+        if (d_->spare.capacity() == 0) {
+            storage.clear();
+            d_->spare = std::move(storage);
+        }
+        if (d_->queue.empty()) d_->queue.swap(taken);
+    }
     if (flush) {
         if (SkipSilence) {
             gated_.clear();
             d_->gate.Flush(gated_);
-            block_.insert(block_.end(), gated_.begin(), gated_.end());
+            fill(gated_.data(), gated_.size());
         }
         if (!block_.empty()) ready_.push_back(std::move(block_));
         block_.clear();
@@ -634,7 +698,7 @@ std::vector<float> TAudioRecord2::GetBlock() {
 void TAudioRecord2::lost() {
     const bool was = recording_;
     if (recording_) StopRecord();   // delivers what was captured
-    if (d_->loop) {
+    if (d_->running()) {
         LoopLock lock(d_->loop);
         d_->dropStream();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The recorder: captures from a source of the sound server (libpulse,
-// asynchronous API on its own thread; PULSE_SERVER is honoured).
+// asynchronous API; PULSE_SERVER is honoured).
 //
 // Devices are the server's sources in server order, sink monitors included,
 // 1-based. A device's lines are its ports; a source without ports has one
@@ -8,14 +8,24 @@
 // (0..65535 for 0..100 %, balance kept).
 //
 // While the monitor runs (StartMonitor .. StopMonitor) a record stream at
-// the set format delivers ~50 ms fragments; OnLevels reports the peak of
-// each fragment per channel in 16-bit units (mono feeds both). Between
-// StartRecord and StopRecord the fragments also pass through the silence
-// detector (when SkipSilence) into blocks of BlockSize samples, announced by
-// OnEndArrayRecord and fetched with GetBlock. StopRecord delivers the partial
-// block first. The capture thread only fills a bounded queue; when the
-// window thread falls behind, the dropped frames come back as silence of
-// their length, as do the server's holes.
+// the set format delivers ~50 ms fragments. OnLevels reports per channel, in
+// 16-bit units, the peak of the fragments taken since the last report (mono
+// feeds both). Between StartRecord and StopRecord the fragments also pass
+// through the silence detector (when SkipSilence) into blocks of BlockSize
+// samples, announced by OnEndArrayRecord and fetched with GetBlock.
+// StopRecord delivers the partial block first. Server holes come back as
+// silence of their length.
+//
+// Where the server's callbacks run: when the creating thread's Qt event loop
+// runs on GLib (the usual case), on that thread itself, its descriptors in
+// the thread's poll. Fragments arriving within kTakeEveryMs of the last
+// wake-up are taken together in the next one, so recording costs the thread
+// about ten wake-ups a second and no thread of its own; while the thread is
+// busy the server holds what arrives (up to 4 MB, about 20 s of CD-quality
+// stereo). Otherwise (or with SW_PULSE_THREAD set) they run on a thread of
+// the library's own that only fills a bounded queue; when the window thread
+// falls behind, the frames dropped from it come back as silence of their
+// length (OverrunFrames).
 //
 // Every event is delivered on the thread that created the recorder (it
 // needs a running Qt event loop there).
@@ -105,8 +115,11 @@ public:
     // Frames delivered in blocks since the recorder was made.
     SampleCount DeliveredFrames() const { return delivered_; }
 
-    // Length of the fragments the server sends, each one level report.
+    // Length of the fragments the server sends.
     static constexpr int kFragmentMs = 50;
+    // On the thread's own loop: the least time between two wake-ups that
+    // take fragments, so each level report covers about this much.
+    static constexpr int kTakeEveryMs = 100;
     // Queue bound of the capture thread, in seconds of audio.
     static constexpr int kQueueSeconds = 20;
 
