@@ -304,7 +304,7 @@ bool TAudioRecord2::ensureLoop() {
         d_->glib = std::make_unique<GlibPulseLoop>(context);
         g_main_context_unref(context);
         // Fragments arriving close after a wake-up wait for the next one:
-        // the meter moves ten times a second, the thread wakes no more.
+        // the meter moves eight times a second, the thread wakes no more.
         d_->glib->SetQuietTime(kTakeEveryMs);
         d_->glib->AfterDispatchData = this;
         d_->glib->AfterDispatch = [](void* self) {

@@ -20,7 +20,7 @@
 // runs on GLib (the usual case), on that thread itself, its descriptors in
 // the thread's poll. Fragments arriving within kTakeEveryMs of the last
 // wake-up are taken together in the next one, so recording costs the thread
-// about ten wake-ups a second and no thread of its own; while the thread is
+// about eight wake-ups a second and no thread of its own; while the thread is
 // busy the server holds what arrives (up to 4 MB, about 20 s of CD-quality
 // stereo). Otherwise (or with SW_PULSE_THREAD set) they run on a thread of
 // the library's own that only fills a bounded queue; when the window thread
@@ -119,7 +119,7 @@ public:
     static constexpr int kFragmentMs = 50;
     // On the thread's own loop: the least time between two wake-ups that
     // take fragments, so each level report covers about this much.
-    static constexpr int kTakeEveryMs = 100;
+    static constexpr int kTakeEveryMs = 125;
     // Queue bound of the capture thread, in seconds of audio.
     static constexpr int kQueueSeconds = 20;
 
