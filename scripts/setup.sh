@@ -21,7 +21,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils libpulse-dev libglib2.0-dev
   fonts-dejavu-core
   desktop-file-utils appstream strace
-  python3 openssl curl yt-dlp
+  python3 openssl libssl-dev curl yt-dlp
 )
 
 missing=()

@@ -1,8 +1,11 @@
 #include "StreamReply.h"
 
+#include "TlsSocket.h"
+
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QSslSocket>
+#include <QSslConfiguration>
+#include <QTcpSocket>
 #include <algorithm>
 #include <cstring>
 
@@ -63,21 +66,23 @@ void TStreamReply::Connect(const QUrl& address) {
     parser_ = {};
     begin_ = end_ = 0;
     tls_ = IsHttps(address);
-    auto* socket = new QSslSocket(this);
-    socket_ = socket;
-    connect(socket, tls_ ? &QSslSocket::encrypted : &QSslSocket::connected, this, &TStreamReply::SendRequest);
-    connect(socket, &QSslSocket::readyRead, this, &TStreamReply::SocketReadyRead);
-    connect(socket, &QSslSocket::disconnected, this, &TStreamReply::SocketEnded);
-    connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { SocketError(e); });
-    // Reported, never ignored: the handshake then fails.
-    connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { emit sslErrors(errors); });
     const QString host = address.host(QUrl::FullyEncoded);
     if (tls_) {
-        QSslConfiguration tls = request().sslConfiguration();
-        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        socket->setSslConfiguration(tls);
-        socket->connectToHostEncrypted(host, quint16(address.port(443)));
+        auto* socket = new TTlsSocket(this);
+        socket_ = socket;
+        connect(socket, &TTlsSocket::encrypted, this, &TStreamReply::SendRequest);
+        connect(socket, &TTlsSocket::readyRead, this, &TStreamReply::SocketReadyRead);
+        connect(socket, &TTlsSocket::disconnected, this, &TStreamReply::SocketEnded);
+        connect(socket, &TTlsSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { SocketError(e); });
+        // The request's roots (the system's when it names none).
+        socket->connectToHostEncrypted(host, quint16(address.port(443)), request().sslConfiguration().caCertificates());
     } else {
+        auto* socket = new QTcpSocket(this);
+        socket_ = socket;
+        connect(socket, &QTcpSocket::connected, this, &TStreamReply::SendRequest);
+        connect(socket, &QTcpSocket::readyRead, this, &TStreamReply::SocketReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, &TStreamReply::SocketEnded);
+        connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { SocketError(e); });
         socket->connectToHost(host, quint16(address.port(80)));
     }
 }
@@ -264,10 +269,11 @@ void TStreamReply::abort() {
 }
 
 void TStreamReply::DropSocket() {
-    if (QSslSocket* socket = socket_) {
+    if (QIODevice* socket = socket_) {
         socket_ = nullptr;
         socket->disconnect(this);
-        socket->abort();
+        if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) tcp->abort();
+        else if (auto* tls = qobject_cast<TTlsSocket*>(socket)) tls->abort();
         socket->deleteLater();
     }
 }

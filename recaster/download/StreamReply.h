@@ -1,7 +1,8 @@
 #pragma once
 // One GET of a stream over its own connection, on the thread that reads it:
-// HTTP/1.1 on a QTcpSocket, or on a QSslSocket for https (certificates
-// always verified, the peer named by the host). It is a QNetworkReply, so
+// HTTP/1.1 on a QTcpSocket, or on our OpenSSL connection for https
+// (certificates always verified, the peer named by the host; the records
+// are decrypted straight into the reader's buffer). It is a QNetworkReply, so
 // the download run reads it like the access manager's replies, but the
 // bytes are decrypted where they are written and the body's framing is
 // checked by us: a body cut before its end, chunked or not, is an error.
@@ -14,7 +15,7 @@
 #include "HttpResponse.h"
 
 class QNetworkCookieJar;
-class QSslSocket;
+class QIODevice;
 
 namespace rc {
 
@@ -53,7 +54,7 @@ private:
     void Finish(NetworkError error, const QString& text);
     void DropSocket();
 
-    QPointer<QSslSocket> socket_;
+    QPointer<QIODevice> socket_;   // a QTcpSocket, or a TTlsSocket for https
     QNetworkCookieJar* cookies_;
     THttpResponseParser parser_;
     QByteArray buffer_;  // body bytes from begin_ to end_

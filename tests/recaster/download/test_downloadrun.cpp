@@ -10,6 +10,8 @@
 
 #include "DownloadFixture.h"
 #include "download/DownloadRun.h"
+#include "download/StreamReply.h"
+#include "download/VideoSite.h"
 
 using namespace rctest;
 
@@ -366,6 +368,50 @@ TEST_F(DownloadRunTest, TlsTable) {
             EXPECT_TRUE(FolderEntries(folder_.path()).isEmpty());
             EXPECT_TRUE(Log().contains("127.0.0.1")) << Log().toStdString();
             EXPECT_TRUE(world_->plain->Requests().isEmpty());
+        }
+    }
+}
+
+// The stream's own TLS connection, alone: it verifies the chain against the
+// roots and the name against the address, and reads the body whole.
+TEST_F(DownloadRunTest, StreamConnectionVerifiesItsPeer) {
+    struct Case {
+        const char* name;
+        swtest::LoopbackWebServer* server;
+        bool trustCa;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"test CA via SSL_CERT_FILE", world_->tls.get(), true, true},
+        {"test CA, not trusted", world_->tls.get(), false, false},
+        {"self-signed", world_->selfSigned.get(), true, false},
+        {"other name", world_->otherName.get(), true, false},
+    };
+    QFile small(world_->small);
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    const QByteArray want = small.readAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.trustCa) qputenv("SSL_CERT_FILE", world_->CaFile().toLocal8Bit());
+        else qunsetenv("SSL_CERT_FILE");
+        QJsonObject routes;
+        routes["/s/alone"] = FileRoute(world_->small);
+        ASSERT_TRUE(c.server->SetRoutes(routes));
+        QNetworkRequest request(QUrl(c.server->Base(true) + "/s/alone"));
+        request.setSslConfiguration(rc::TrustedTlsConfiguration());
+        rc::TStreamReply reply(request, nullptr);
+        QByteArray got;
+        bool finished = false;
+        QObject::connect(&reply, &QNetworkReply::readyRead, [&] { got += reply.readAll(); });
+        QObject::connect(&reply, &QNetworkReply::finished, [&] { finished = true; });
+        ASSERT_TRUE(WaitFor([&] { return finished; }));
+        got += reply.readAll();
+        if (c.saved) {
+            EXPECT_EQ(reply.error(), QNetworkReply::NoError) << reply.errorString().toStdString();
+            EXPECT_TRUE(got == want) << got.size() << " of " << want.size() << " bytes";
+        } else {
+            EXPECT_EQ(reply.error(), QNetworkReply::SslHandshakeFailedError) << reply.errorString().toStdString();
+            EXPECT_TRUE(got.isEmpty());
         }
     }
 }
