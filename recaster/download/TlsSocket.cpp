@@ -194,10 +194,11 @@ void TTlsSocket::Readable() {
     ERR_clear_error();
     char probe;
     const int r = SSL_peek(ssl_, &probe, 1);
-    if (r > 0) {
-        emit readyRead();
-        return;
-    }
+    if (r > 0) emit readyRead();
+    else ReadGaveNothing(r, false);
+}
+
+void TTlsSocket::ReadGaveNothing(int r, bool queued) {
     const int e = SSL_get_error(ssl_, r);
     if (e == SSL_ERROR_WANT_READ) return;
     if (e == SSL_ERROR_WANT_WRITE) {
@@ -206,11 +207,18 @@ void TTlsSocket::Readable() {
     }
     readNotifier_->setEnabled(false);
     if (e == SSL_ERROR_ZERO_RETURN) {
+        if (ended_) return;
         ended_ = true;
-        emit disconnected();
+        if (queued) QMetaObject::invokeMethod(this, [this] { emit disconnected(); }, Qt::QueuedConnection);
+        else emit disconnected();
         return;
     }
-    Fail(QAbstractSocket::RemoteHostClosedError, SslReason());
+    const QString why = SslReason();
+    if (queued)
+        QMetaObject::invokeMethod(
+            this, [this, why] { Fail(QAbstractSocket::RemoteHostClosedError, why); }, Qt::QueuedConnection);
+    else
+        Fail(QAbstractSocket::RemoteHostClosedError, why);
 }
 
 void TTlsSocket::Writable() {
@@ -239,28 +247,11 @@ qint64 TTlsSocket::readData(char* data, qint64 maxSize) {
     while (got < maxSize) {
         ERR_clear_error();
         const int r = SSL_read(ssl_, data + got, int(std::min<qint64>(maxSize - got, 1 << 30)));
-        if (r > 0) {
-            got += r;
-            continue;
-        }
-        const int e = SSL_get_error(ssl_, r);
-        if (e == SSL_ERROR_WANT_READ) break;
-        if (e == SSL_ERROR_WANT_WRITE) {
-            writeNotifier_->setEnabled(true);
+        if (r <= 0) {
+            ReadGaveNothing(r, true);   // inside the reader's call: news is queued
             break;
         }
-        readNotifier_->setEnabled(false);
-        if (e == SSL_ERROR_ZERO_RETURN) {
-            if (!ended_) {
-                ended_ = true;
-                QMetaObject::invokeMethod(this, [this] { emit disconnected(); }, Qt::QueuedConnection);
-            }
-        } else {
-            const QString why = SslReason();
-            QMetaObject::invokeMethod(
-                this, [this, why] { Fail(QAbstractSocket::RemoteHostClosedError, why); }, Qt::QueuedConnection);
-        }
-        break;
+        got += r;
     }
     return got > 0 || !ended_ ? got : -1;
 }

@@ -50,6 +50,9 @@ private:
     void Handshake();
     void Readable();
     void Writable();
+    // A read or peek gave nothing: waits for more, or reports the end or
+    // the failure (queued when `queued`).
+    void ReadGaveNothing(int result, bool queued);
     void Fail(QAbstractSocket::SocketError error, const QString& text);
     void FlushPending();
     // The reason of the last OpenSSL failure, with the certificate check's.

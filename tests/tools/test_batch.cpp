@@ -163,6 +163,12 @@ RunResult RunAll(TBatchRun& run, const QList<TBatchFileItem>& files, const std::
     return r;
 }
 
+// A file with an audio name that holds no audio.
+bool WriteNotAudio(const QString& path) {
+    QFile bad(path);
+    return bad.open(QIODevice::WriteOnly) && bad.write("this is not audio") > 0;
+}
+
 TBatchFileItem Item(const QString& path) {
     const QFileInfo fi(path);
     return {fi.fileName(), WithTrailingSlash(fi.absolutePath())};
@@ -340,10 +346,7 @@ TEST_F(Batch, OutputNamesAndFormats) {
 
 TEST_F(Batch, RunWithAnUnreadableFileGoesOn) {
     WriteWav(Path("1.wav"), Signal(44100, 2, 0.5, false));
-    QFile bad(Path("2.wav"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("this is not audio");
-    bad.close();
+    ASSERT_TRUE(WriteNotAudio(Path("2.wav")));
     WriteWav(Path("3.wav"), Signal(44100, 2, 0.5, false));
     TBatchRun run;
     TBatchOptions o;
@@ -394,10 +397,7 @@ TEST_F(Batch, CancelDuringTheSecondFileKeepsTheFirstAndLeavesNothingOfTheSecond)
 TEST_F(Batch, RunNamesOutputsInListOrderWhileConvertingAhead) {
     for (const char* d : {"A", "B", "C", "D", "out"}) QDir().mkpath(Path(d));
     WriteWav(Path("A/x.wav"), Signal(44100, 2, 4.0, false));
-    QFile bad(Path("B/x.wav"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("this is not audio");
-    bad.close();
+    ASSERT_TRUE(WriteNotAudio(Path("B/x.wav")));
     WriteWav(Path("C/x.wav"), Signal(44100, 2, 1.0, false));
     WriteWav(Path("D/x.wav"), Signal(44100, 2, 2.0, false));
     TBatchOptions o;

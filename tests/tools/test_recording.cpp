@@ -705,7 +705,13 @@ TEST_F(ConsoleFileTest, AnHourStreamsToDiskFrameCompleteInBoundedMemory) {
         EXPECT_EQ(f.Recorder().OverrunFrames(), 0);
     }
     const long grown = PeakRssKb() - before;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory in its quarantine (256 MB):
+    // the bound is checked in the normal build.
+    (void)grown;
+#else
     EXPECT_LT(grown, 64 * 1024) << grown << " kB";
+#endif
     std::vector<std::int16_t> got;
     ASSERT_TRUE(ReadWav16(file, got));
     ASSERT_EQ(std::int64_t(got.size()), frames);
