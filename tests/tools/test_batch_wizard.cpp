@@ -164,8 +164,9 @@ TEST_F(Wizard, RunWithAFailingFileReturnsToStepOneWithIt) {
 }
 
 TEST_F(Wizard, CancelClickDuringTheSecondFile) {
-    QStringList inputs;
-    for (const char* n : {"a.wav", "b.wav", "c.wav"}) inputs << Tone(n, 20.0);
+    // b.wav is long, so that it is still converting when its turn comes,
+    // though it started while a.wav encoded.
+    const QStringList inputs = {Tone("a.wav", 2.0), Tone("b.wav", 90.0), Tone("c.wav", 2.0)};
     form->AddPaths(inputs);
     form->AddCommand(6);
     form->RadioButtonutputFormatConvertTo->click();
