@@ -152,8 +152,11 @@ void BatchShots(TMainForm& window, const QString& outDir) {
     form.ButtonNextClick();
     Save(form, outDir, "BatchConverterForm_step3");
     form.ButtonNextClick();   // Finish
+    // Mid-run, past the first file (later files are converted ahead, so
+    // one may pass quickly).
     Wait(60000, [&] {
-        return form.LabelProcessFileName->text().startsWith("Working on file 2") && form.ProgressBar->value() >= 30;
+        return form.Running() && !form.LabelProcessFileName->text().startsWith("Working on file 1 ") &&
+               form.ProgressBar->value() >= 30;
     });
     Save(form, outDir, "BatchConverterForm_running");
     form.Run().Cancel();
