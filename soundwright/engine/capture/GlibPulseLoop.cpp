@@ -205,11 +205,17 @@ gboolean GlibPulseLoop::prepare(GSource* s, gint* timeout) {
 
 gboolean GlibPulseLoop::check(GSource* s) {
     GlibPulseLoop* self = reinterpret_cast<Source*>(s)->loop;
-    if (self->quiet_ && MonotonicUs() >= self->quietUntil_) {
-        // The quiet time is over: one look at the descriptors now, in this
-        // same round, instead of a round more.
-        self->setQuiet(false);
-        self->pollNow(0);
+    if (self->quiet_) {
+        const std::int64_t now = MonotonicUs();
+        if (now >= self->quietUntil_) {
+            // The quiet time is over: one look at the descriptors now, in
+            // this same round, instead of a round more.
+            self->setQuiet(false);
+            self->pollNow(0);
+        } else if (self->glanceMs_ > 0 && now - self->lastLook_ >= std::int64_t(self->glanceMs_) * 1000) {
+            // Awake anyway: a look costs no wake-up.
+            self->pollNow(0);
+        }
     }
     return self->ready();
 }
@@ -293,6 +299,7 @@ void GlibPulseLoop::pollNow(int timeout) {
     int r;
     do r = ::poll(fds_.data(), nfds_t(fds_.size()), timeout);
     while (r < 0 && errno == EINTR);
+    lastLook_ = MonotonicUs();
     for (std::size_t i = 0; i < fds_.size(); ++i) polled_[i]->pfd.revents = gushort(r > 0 ? fds_[i].revents : 0);
 }
 

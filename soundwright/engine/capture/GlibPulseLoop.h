@@ -26,10 +26,15 @@ public:
     void Iterate(bool block);
     // Whether an Iterate round is running (callbacks then come from it).
     bool Iterating() const { return iterating_ > 0; }
-    // After the context dispatched ready descriptors, it looks at them again
-    // only `ms` later (0: at once): data arriving meanwhile waits in the
-    // server and is taken in one wake-up. Iterate is never held back.
-    void SetQuietTime(int ms) { quietMs_ = ms; }
+    // After the context dispatched ready descriptors, they wake the thread
+    // again only `ms` later (0: at once): data arriving meanwhile waits in
+    // the server and is taken in one wake-up. When the thread is awake for
+    // other work meanwhile, the descriptors are looked at in passing, at most
+    // every `glanceMs` (0: never). Iterate is never held back.
+    void SetQuietTime(int ms, int glanceMs = 0) {
+        quietMs_ = ms;
+        glanceMs_ = glanceMs;
+    }
     // Runs after each round the context dispatched (not after Iterate).
     void (*AfterDispatch)(void* data) = nullptr;
     void* AfterDispatchData = nullptr;
@@ -61,6 +66,8 @@ private:
     int depth_ = 0;
     int iterating_ = 0;
     int quietMs_ = 0;
+    int glanceMs_ = 0;
+    std::int64_t lastLook_ = 0;     // monotonic microseconds
     bool quiet_ = false;
     std::int64_t quietUntil_ = 0;   // monotonic microseconds
     std::vector<pollfd> fds_;   // pollNow's, kept for the next time

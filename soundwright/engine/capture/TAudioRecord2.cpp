@@ -303,9 +303,11 @@ bool TAudioRecord2::ensureLoop() {
         GMainContext* context = g_main_context_ref_thread_default();
         d_->glib = std::make_unique<GlibPulseLoop>(context);
         g_main_context_unref(context);
-        // Fragments arriving close after a wake-up wait for the next one:
-        // the meter moves eight times a second, the thread wakes no more.
-        d_->glib->SetQuietTime(kTakeEveryMs);
+        // Fragments arriving close after a wake-up wait for the next one, so
+        // recording wakes the thread about eight times a second; while the
+        // thread is awake anyway (the console's meter timer), fragments are
+        // taken in passing as they come.
+        d_->glib->SetQuietTime(kTakeEveryMs, kGlanceMs);
         d_->glib->AfterDispatchData = this;
         d_->glib->AfterDispatch = [](void* self) {
             auto* r = static_cast<TAudioRecord2*>(self);

@@ -20,7 +20,8 @@
 // runs on GLib (the usual case), on that thread itself, its descriptors in
 // the thread's poll. Fragments arriving within kTakeEveryMs of the last
 // wake-up are taken together in the next one, so recording costs the thread
-// about eight wake-ups a second and no thread of its own; while the thread is
+// about eight wake-ups a second and no thread of its own (when the thread is
+// awake anyway, fragments are taken in passing as they come); while it is
 // busy the server holds what arrives (up to 4 MB, about 20 s of CD-quality
 // stereo). Otherwise (or with SW_PULSE_THREAD set) they run on a thread of
 // the library's own that only fills a bounded queue; when the window thread
@@ -118,8 +119,10 @@ public:
     // Length of the fragments the server sends.
     static constexpr int kFragmentMs = 50;
     // On the thread's own loop: the least time between two wake-ups that
-    // take fragments, so each level report covers about this much.
+    // take fragments, and how often fragments are looked for in passing
+    // while the thread is awake for other work.
     static constexpr int kTakeEveryMs = 125;
+    static constexpr int kGlanceMs = 20;
     // Queue bound of the capture thread, in seconds of audio.
     static constexpr int kQueueSeconds = 20;
 

@@ -96,6 +96,28 @@ TEST_F(GlibPulseLoopTest, DataArrivingWithinTheQuietTimeIsTakenInOneWakeUp) {
     Api()->io_free(e);
 }
 
+// Within the quiet time, a round the thread runs for other work looks at
+// the descriptors in passing (at most every glance time).
+TEST_F(GlibPulseLoopTest, AwakeAnywayTheQuietLoopGlances) {
+    Pipe p;
+    Reads reads;
+    loop_->SetQuietTime(2000, 20);
+    Api()->io_new(Api(), p.fd[0], PA_IO_EVENT_INPUT, &Reads::Cb, &reads);
+    p.Put("a");
+    ASSERT_TRUE(RunUntil([&] { return reads.calls.size() == 1; }));
+    p.Put("b");
+    // Other work wakes the thread every 5 ms, as the console's meter does.
+    GSource* other = g_timeout_source_new(5);
+    g_source_set_callback(other, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
+    g_source_attach(other, context_);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntil([&] { return reads.calls.size() == 2; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));   // not the quiet time's end
+    EXPECT_EQ(reads.calls[1], "b");
+    g_source_destroy(other);
+    g_source_unref(other);
+}
+
 TEST_F(GlibPulseLoopTest, WithoutQuietTimeEveryArrivalIsDispatched) {
     Pipe p;
     Reads reads;
