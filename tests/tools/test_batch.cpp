@@ -369,27 +369,43 @@ TEST_F(Batch, RunWithAnUnreadableFileGoesOn) {
     }
 }
 
-TEST_F(Batch, CancelDuringTheSecondFileKeepsTheFirstAndLeavesNothingOfTheSecond) {
-    // b.wav is long, so that it is still converting when its turn comes,
-    // though it started while a.wav encoded.
-    WriteWav(Path("a.wav"), Signal(44100, 2, 2.0, false));
-    WriteWav(Path("b.wav"), Signal(44100, 2, 90.0, false));
-    WriteWav(Path("c.wav"), Signal(44100, 2, 2.0, false));
-    TBatchRun run;
-    TBatchOptions o;
-    o.formatUseTheSame = false;
-    o.formatIndex = 1;
-    const RunResult r = RunAll(run, {Item(Path("a.wav")), Item(Path("b.wav")), Item(Path("c.wav"))},
-                               {TBatchEcho(100, 50, 30)}, o, [&](int file, int percent) {
-                                   // A queued progress call handled mid-run, as a click would be.
-                                   if (file == 1 && percent > 0) run.Cancel();
-                               });
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(r.done, 1);
-    EXPECT_EQ(r.failed, 1);
-    EXPECT_TRUE(QFile::exists(Path("a.mp3")));
-    QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    EXPECT_EQ(left, (QStringList{"a.mp3", "a.wav", "b.wav", "c.wav"}));
+// A cancel click (a queued call handled mid-run): what was done stays,
+// nothing is left of the file it stopped nor of one converted ahead.
+TEST_F(Batch, CancelKeepsWhatWasDoneAndLeavesNothingElse) {
+    struct Case {
+        const char* name;
+        std::vector<double> seconds;   // a.wav, b.wav, ...
+        int file, percent;             // cancel at this progress of this file
+        int done;
+        QStringList left;
+    };
+    // The file cancelled is long, so that it is still converting at its
+    // turn, though it started while the one before encoded.
+    const Case cases[] = {
+        {"during the second file", {2.0, 90.0, 2.0}, 1, 1, 1, {"a.mp3", "a.wav", "b.wav", "c.wav"}},
+        {"during the first, the second done ahead", {60.0, 1.0}, 0, 50, 0, {"a.wav", "b.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Path(f));
+        QList<TBatchFileItem> items;
+        for (std::size_t i = 0; i < c.seconds.size(); ++i) {
+            const QString name = QString("%1.wav").arg(QChar('a' + int(i)));
+            WriteWav(Path(name), Signal(44100, 2, c.seconds[i], false));
+            items << Item(Path(name));
+        }
+        TBatchRun run;
+        TBatchOptions o;
+        o.formatUseTheSame = false;
+        o.formatIndex = 1;
+        const RunResult r = RunAll(run, items, {TBatchEcho(100, 50, 30)}, o, [&](int file, int percent) {
+            if (file == c.file && percent >= c.percent) run.Cancel();
+        });
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.done, c.done);
+        EXPECT_EQ(r.failed, 1);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), c.left);
+    }
 }
 
 // Files are converted ahead of their turn: names still go in list order, a
@@ -417,25 +433,6 @@ TEST_F(Batch, RunNamesOutputsInListOrderWhileConvertingAhead) {
               (QStringList{"x(1).mp3", "x(2).mp3", "x.mp3"}));
     const std::pair<const char*, double> lengths[] = {{"x.mp3", 4.0}, {"x(1).mp3", 1.0}, {"x(2).mp3", 2.0}};
     for (const auto& [name, seconds] : lengths) EXPECT_NEAR(swtest::Probe(Path("out/") + name).duration, seconds, 0.06) << name;
-}
-
-// Cancelling the current file also takes back the next one, though it was
-// already converted ahead.
-TEST_F(Batch, CancelLeavesNothingOfAFileConvertedAhead) {
-    WriteWav(Path("a.wav"), Signal(44100, 2, 60.0, false));
-    WriteWav(Path("b.wav"), Signal(44100, 2, 1.0, false));
-    TBatchRun run;
-    TBatchOptions o;
-    o.formatUseTheSame = false;
-    o.formatIndex = 1;
-    const RunResult r = RunAll(run, {Item(Path("a.wav")), Item(Path("b.wav"))}, {TBatchEcho(100, 50, 30)}, o,
-                               [&](int file, int percent) {
-                                   if (file == 0 && percent >= 50) run.Cancel();
-                               });
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(r.done, 0);
-    EXPECT_EQ(r.failed, 1);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.wav", "b.wav"}));
 }
 
 // The next file's measuring passes run while the current one encodes: each
