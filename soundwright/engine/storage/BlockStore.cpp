@@ -563,6 +563,19 @@ std::shared_ptr<BlockFolder> TakeOver(const std::string& folder) {
     return f;
 }
 
+// The folder at `path`: one of `made`, or taken over now and added to it
+// (`taken` then true). The store's lock is held.
+std::shared_ptr<BlockFolder> KnownOrTakenOver(std::vector<std::weak_ptr<BlockFolder>>& made, const std::string& path,
+                                              bool* taken) {
+    *taken = false;
+    for (auto& w : made)
+        if (auto m = w.lock(); m && m->path == path) return m;
+    auto f = TakeOver(path);
+    made.push_back(f);
+    *taken = true;
+    return f;
+}
+
 }  // namespace
 
 namespace {
@@ -608,13 +621,8 @@ std::int64_t BlockStore::CheckRecord(int fd, const std::string& path, std::int64
 
 void BlockStore::AdoptFolder(const std::string& folder) {
     std::lock_guard lock(d_->mu);
-    std::shared_ptr<BlockFolder> f;
-    for (auto& w : d_->made)
-        if (auto m = w.lock(); m && m->path == folder) f = m;
-    if (!f) {
-        f = TakeOver(folder);
-        d_->made.push_back(f);
-    }
+    bool taken = false;
+    const std::shared_ptr<BlockFolder> f = KnownOrTakenOver(d_->made, folder, &taken);
     d_->folder = f;
     d_->current.reset();
     // The recovery succeeded: the folders it took over are this store's now.
@@ -636,14 +644,9 @@ BlockPtr BlockStore::LoadBlock(const std::string& path, std::int64_t offset) {
         if (auto it = d_->loaded.find(path); it != d_->loaded.end()) file = it->second.lock();
         if (!file) {
             const std::string folderPath = fs::path(path).parent_path().string();
-            std::shared_ptr<BlockFolder> folder;
-            for (auto& w : d_->made)
-                if (auto f = w.lock(); f && f->path == folderPath) folder = f;
-            if (!folder) {
-                folder = TakeOver(folderPath);
-                d_->made.push_back(folder);
-                d_->takenOver.push_back(folder);
-            }
+            bool taken = false;
+            const std::shared_ptr<BlockFolder> folder = KnownOrTakenOver(d_->made, folderPath, &taken);
+            if (taken) d_->takenOver.push_back(folder);
             const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0)
                 throw EngineError("The block file \"" + path + "\" cannot be opened: " + ErrnoText(errno));
